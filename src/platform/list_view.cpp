@@ -1,0 +1,1181 @@
+#include "platform/list_view.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdlib>
+#include <cstring>
+
+namespace lt {
+namespace detail {
+
+// A row. Its cells live in one allocation: [n][len_0 .. len_n-1 as uint16][bytes].
+// Rows sharing a folded column 0, and rows sharing a param, are linked in
+// circular chains kept in position order (see ChainIndex).
+struct Row {
+  Leaf* leaf = nullptr;
+  Row* key_prev = nullptr;
+  Row* key_next = nullptr;
+  Row* par_prev = nullptr;
+  Row* par_next = nullptr;
+  std::uint64_t key_hash = 0;
+  std::uint32_t param = 0;
+  std::int32_t image = 0;
+  std::uint32_t state = 0;
+  std::int32_t sel_slot = -1;  // index in ListView::selected_, -1 when not selected
+  // The cells follow the header in the same allocation, so that a comparison
+  // of column 0 touches one cache line more, not two.
+};
+
+namespace {
+
+const unsigned char* BlobOf(const Row* r) { return reinterpret_cast<const unsigned char*>(r + 1); }
+unsigned char* BlobOf(Row* r) { return reinterpret_cast<unsigned char*>(r + 1); }
+
+int CellCount(const Row* r) { return BlobOf(r)[0]; }
+
+std::string_view CellOf(const Row* r, int c) {
+  const int n = CellCount(r);
+  if (c < 0 || c >= n) return {};
+  const unsigned char* blob = BlobOf(r);
+  std::size_t off = 1 + 2 * static_cast<std::size_t>(n);
+  std::uint16_t len = 0;
+  for (int i = 0; i <= c; ++i) {
+    std::memcpy(&len, blob + 1 + 2 * i, 2);
+    if (i < c) off += len;
+  }
+  return {reinterpret_cast<const char*>(blob + off), len};
+}
+
+std::size_t BlobSize(const Row* r) {
+  const unsigned char* blob = BlobOf(r);
+  const int n = blob[0];
+  std::size_t total = 1 + 2 * static_cast<std::size_t>(n);
+  for (int i = 0; i < n; ++i) {
+    std::uint16_t len;
+    std::memcpy(&len, blob + 1 + 2 * i, 2);
+    total += len;
+  }
+  return total;
+}
+
+// A new row holding the cells (each cut to kMaxCellBytes, trailing empty
+// cells dropped) after a copy of `header` (or a fresh header).
+Row* NewRow(std::span<const std::string_view> cells, const Row* header = nullptr) {
+  int n = static_cast<int>(std::min<std::size_t>(cells.size(), kMaxColumns));
+  while (n > 0 && cells[n - 1].empty()) --n;
+  std::size_t total = 1 + 2 * static_cast<std::size_t>(n);
+  for (int i = 0; i < n; ++i) total += CutCell(cells[i]).size();
+  void* mem = std::malloc(sizeof(Row) + total);
+  if (!mem) std::abort();
+  Row* r = header ? new (mem) Row(*header) : new (mem) Row();
+  unsigned char* blob = BlobOf(r);
+  blob[0] = static_cast<unsigned char>(n);
+  std::size_t off = 1 + 2 * static_cast<std::size_t>(n);
+  for (int i = 0; i < n; ++i) {
+    const std::string_view s = CutCell(cells[i]);
+    const auto len = static_cast<std::uint16_t>(s.size());
+    std::memcpy(blob + 1 + 2 * i, &len, 2);
+    if (!s.empty()) std::memcpy(blob + off, s.data(), s.size());
+    off += s.size();
+  }
+  return r;
+}
+
+void FreeRow(Row* r) {
+  r->~Row();
+  std::free(r);
+}
+
+// The cells of a row as views into its blob (valid until the blob changes).
+int CellViews(const Row* r, std::string_view (&out)[kMaxColumns]) {
+  const int n = CellCount(r);
+  for (int i = 0; i < kMaxColumns; ++i) out[i] = i < n ? CellOf(r, i) : std::string_view();
+  return n;
+}
+
+}  // namespace
+
+// ---- B+ tree of rows by position. Leaves hold row pointers; inner nodes hold
+// their children with the row count and the first row of each child subtree.
+constexpr int kLeafCap = 64;
+constexpr int kInnerCap = 64;
+
+struct Node {
+  Inner* parent = nullptr;
+  int count = 0;
+  bool is_leaf = false;
+};
+struct Leaf : Node {
+  Row* rows[kLeafCap];
+  Leaf() { is_leaf = true; }
+};
+struct Inner : Node {
+  Node* child[kInnerCap];
+  std::uint32_t size[kInnerCap];
+  Row* first[kInnerCap];
+};
+
+namespace {
+
+int ChildIndex(const Inner* p, const Node* c) {
+  for (int i = 0; i < p->count; ++i)
+    if (p->child[i] == c) return i;
+  assert(false);
+  return -1;
+}
+
+Row* FirstOf(const Node* n) {
+  if (n->is_leaf) {
+    const auto* l = static_cast<const Leaf*>(n);
+    return l->count ? l->rows[0] : nullptr;
+  }
+  return static_cast<const Inner*>(n)->first[0];
+}
+
+void UpdateFirst(Node* node) {
+  while (node->parent) {
+    Inner* p = node->parent;
+    const int i = ChildIndex(p, node);
+    p->first[i] = FirstOf(node);
+    if (i != 0) break;
+    node = p;
+  }
+}
+
+void AddToSizes(Node* node, int delta) {
+  while (node->parent) {
+    Inner* p = node->parent;
+    p->size[ChildIndex(p, node)] += delta;
+    node = p;
+  }
+}
+
+std::uint32_t SubtreeSize(const Node* n) {
+  if (n->is_leaf) return static_cast<std::uint32_t>(n->count);
+  const auto* in = static_cast<const Inner*>(n);
+  std::uint32_t s = 0;
+  for (int i = 0; i < in->count; ++i) s += in->size[i];
+  return s;
+}
+
+void FreeNode(Node* n) {
+  if (n->is_leaf) {
+    delete static_cast<Leaf*>(n);
+  } else {
+    delete static_cast<Inner*>(n);
+  }
+}
+
+}  // namespace
+
+// ---- chains: an open-addressing table from a hash to the first row of a
+// circular chain of rows that share a key, in position order.
+class ChainIndex {
+ public:
+  enum Kind { kKey, kParam };
+  explicit ChainIndex(Kind kind) : kind_(kind) {}
+
+  static std::uint64_t ParamHash(std::uint32_t p) {
+    std::uint64_t h = p + 0x9e3779b97f4a7c15ull;
+    h = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9ull;
+    h = (h ^ (h >> 27)) * 0x94d049bb133111ebull;
+    return h ^ (h >> 31);
+  }
+  std::uint64_t HashOf(const Row* r) const {
+    return kind_ == kKey ? r->key_hash : ParamHash(r->param);
+  }
+  Row*& Prev(Row* r) const { return kind_ == kKey ? r->key_prev : r->par_prev; }
+  Row*& Next(Row* r) const { return kind_ == kKey ? r->key_next : r->par_next; }
+  bool SameKey(const Row* a, const Row* b) const {
+    if (kind_ == kParam) return a->param == b->param;
+    return a->key_hash == b->key_hash && EqualsFolded(CellOf(a, 0), CellOf(b, 0));
+  }
+
+  Row* HeadForText(std::string_view text) const {
+    if (slots_.empty()) return nullptr;
+    const std::uint64_t h = HashFolded(text);
+    for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
+      const Slot& s = slots_[i];
+      if (!s.head) return nullptr;
+      if (s.hash == h && EqualsFolded(CellOf(s.head, 0), text)) return s.head;
+    }
+  }
+  Row* HeadForParam(std::uint32_t param) const {
+    if (slots_.empty()) return nullptr;
+    const std::uint64_t h = ParamHash(param);
+    for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
+      const Slot& s = slots_[i];
+      if (!s.head) return nullptr;
+      if (s.hash == h && s.head->param == param) return s.head;
+    }
+  }
+
+  // Links a row that is already in the tree. `at_end` says it is known to
+  // come after every row of its chain; otherwise index_of places it.
+  template <class IndexOf>
+  void Insert(Row* row, bool at_end, const IndexOf& index_of) {
+    Slot* slot = FindSlotFor(row);
+    if (!slot) {
+      Prev(row) = Next(row) = row;
+      Emplace(HashOf(row), row);
+      return;
+    }
+    Row* head = slot->head;
+    Row* tail = Prev(head);
+    if (at_end) {
+      LinkAfter(tail, row);
+      return;
+    }
+    const int idx = index_of(row);
+    if (index_of(tail) < idx) {
+      LinkAfter(tail, row);
+      return;
+    }
+    Row* cur = tail;
+    while (cur != head && index_of(cur) > idx) cur = Prev(cur);
+    if (cur == head && index_of(head) > idx) {
+      LinkAfter(Prev(head), row);  // before head in the circle
+      slot->head = row;
+    } else {
+      LinkAfter(cur, row);
+    }
+  }
+
+  void Remove(Row* row) {
+    const std::uint64_t h = HashOf(row);
+    std::size_t i = h & mask_;
+    for (;; i = (i + 1) & mask_) {
+      if (!slots_[i].head) break;
+      if (slots_[i].head == row) break;
+    }
+    const bool is_head = slots_[i].head == row;
+    if (Next(row) == row) {
+      if (is_head) EraseAt(i);
+    } else {
+      Row* n = Next(row);
+      Row* p = Prev(row);
+      Next(p) = n;
+      Prev(n) = p;
+      if (is_head) slots_[i].head = n;
+    }
+    Prev(row) = Next(row) = nullptr;
+  }
+
+  // The slot whose chain starts at `from` starts at `to` instead.
+  void ReplaceHead(const Row* from, Row* to) {
+    if (slots_.empty()) return;
+    for (std::size_t i = HashOf(from) & mask_; slots_[i].head; i = (i + 1) & mask_) {
+      if (slots_[i].head == from) {
+        slots_[i].head = to;
+        return;
+      }
+    }
+  }
+
+  void Clear() {
+    slots_.clear();
+    used_ = 0;
+    mask_ = 0;
+  }
+
+  std::size_t Bytes() const { return slots_.capacity() * sizeof(Slot); }
+
+ private:
+  struct Slot {
+    std::uint64_t hash = 0;
+    Row* head = nullptr;
+  };
+
+  Slot* FindSlotFor(const Row* row) {
+    if (slots_.empty()) return nullptr;
+    const std::uint64_t h = HashOf(row);
+    for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
+      Slot& s = slots_[i];
+      if (!s.head) return nullptr;
+      if (s.hash == h && SameKey(s.head, row)) return &s;
+    }
+  }
+
+  void LinkAfter(Row* at, Row* row) {
+    Row* n = Next(at);
+    Next(at) = row;
+    Prev(row) = at;
+    Next(row) = n;
+    Prev(n) = row;
+  }
+
+  void Emplace(std::uint64_t h, Row* head) {
+    if ((used_ + 1) * 10 > slots_.size() * 7) Grow();
+    std::size_t i = h & mask_;
+    while (slots_[i].head) i = (i + 1) & mask_;
+    slots_[i] = Slot{h, head};
+    ++used_;
+  }
+
+  void Grow() {
+    std::vector<Slot> old;
+    old.swap(slots_);
+    const std::size_t cap = old.empty() ? 64 : old.size() * 2;
+    slots_.assign(cap, Slot{});
+    mask_ = cap - 1;
+    for (const Slot& s : old) {
+      if (!s.head) continue;
+      std::size_t i = s.hash & mask_;
+      while (slots_[i].head) i = (i + 1) & mask_;
+      slots_[i] = s;
+    }
+  }
+
+  // Backward-shift deletion keeps every probe sequence unbroken.
+  void EraseAt(std::size_t i) {
+    std::size_t j = i;
+    for (;;) {
+      j = (j + 1) & mask_;
+      if (!slots_[j].head) break;
+      const std::size_t home = slots_[j].hash & mask_;
+      const bool movable = (i <= j) ? (home <= i || home > j) : (home <= i && home > j);
+      if (movable) {
+        slots_[i] = slots_[j];
+        i = j;
+      }
+    }
+    slots_[i] = Slot{};
+    --used_;
+  }
+
+  Kind kind_;
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+  std::size_t used_ = 0;
+};
+
+}  // namespace detail
+
+using namespace detail;  // NOLINT: this file is the store's implementation
+
+// ---------------------------------------------------------------- RowRef
+
+std::string_view RowRef::Cell(int column) const { return detail::CellOf(row_, column); }
+int RowRef::Image() const { return row_->image; }
+std::uint32_t RowRef::Param() const { return row_->param; }
+
+// ---------------------------------------------------------------- ListView
+
+ListView::ListView()
+    : key_index_(std::make_unique<ChainIndex>(ChainIndex::kKey)),
+      param_index_(std::make_unique<ChainIndex>(ChainIndex::kParam)) {}
+
+ListView::~ListView() { FreeTreeLocked(); }
+
+namespace {
+std::string CutCaption(std::string_view s) {
+  return std::string(s.size() > kMaxCaptionBytes ? s.substr(0, kMaxCaptionBytes) : s);
+}
+}  // namespace
+
+int ListView::ColumnCount() const {
+  std::shared_lock lk(rw_mutex_);
+  return static_cast<int>(columns_.size());
+}
+
+std::string ListView::ColumnCaption(int column) const {
+  std::shared_lock lk(rw_mutex_);
+  if (column < 0 || column >= static_cast<int>(columns_.size())) return {};
+  return columns_[column].caption;
+}
+
+int ListView::ColumnWidth(int column) const {
+  std::shared_lock lk(rw_mutex_);
+  if (column < 0 || column >= static_cast<int>(columns_.size())) return 0;
+  return columns_[column].width;
+}
+
+std::vector<ColumnInfo> ListView::Columns() const {
+  std::shared_lock lk(rw_mutex_);
+  return columns_;
+}
+
+int ListView::InsertColumn(int at, std::string_view caption, int width) {
+  std::lock_guard wl(write_mutex_);
+  std::unique_lock lk(rw_mutex_);
+  const int n = static_cast<int>(columns_.size());
+  if (n >= kMaxColumns) return -1;
+  at = std::clamp(at, 0, n);
+  columns_.insert(columns_.begin() + at, ColumnInfo{CutCaption(caption), width});
+  if (at < n && count_ > 0) {
+    // Cells at and after `at` move one column right.
+    std::vector<Row*> rows;
+    CollectLocked(rows);
+    for (Row*& r : rows) {
+      std::string_view cells[kMaxColumns + 1];
+      std::string_view old[kMaxColumns];
+      const int cnt = detail::CellViews(r, old);
+      if (cnt <= at) continue;
+      int k = 0;
+      for (int i = 0; i < cnt && k < kMaxColumns; ++i) {
+        if (i == at) cells[k++] = {};
+        if (k < kMaxColumns) cells[k++] = old[i];
+      }
+      detail::Row* moved = detail::NewRow(std::span<const std::string_view>(cells, k), r);
+      detail::FreeRow(r);
+      r = moved;
+    }
+    RebuildLocked(rows);
+    ResyncSelectionLocked(rows);
+  }
+  Touch();
+  return at;
+}
+
+bool ListView::DeleteColumn(int column) {
+  std::lock_guard wl(write_mutex_);
+  std::unique_lock lk(rw_mutex_);
+  const int n = static_cast<int>(columns_.size());
+  if (column < 0 || column >= n) return false;
+  columns_.erase(columns_.begin() + column);
+  if (count_ > 0) {
+    std::vector<Row*> rows;
+    CollectLocked(rows);
+    for (Row*& r : rows) {
+      std::string_view old[kMaxColumns];
+      const int cnt = detail::CellViews(r, old);
+      if (cnt <= column) continue;
+      std::string_view cells[kMaxColumns];
+      int k = 0;
+      for (int i = 0; i < cnt; ++i)
+        if (i != column) cells[k++] = old[i];
+      detail::Row* moved = detail::NewRow(std::span<const std::string_view>(cells, k), r);
+      detail::FreeRow(r);
+      r = moved;
+    }
+    RebuildLocked(rows);
+    ResyncSelectionLocked(rows);
+  }
+  Touch();
+  return true;
+}
+
+bool ListView::SetColumnCaption(int column, std::string_view caption) {
+  std::unique_lock lk(rw_mutex_);
+  if (column < 0 || column >= static_cast<int>(columns_.size())) return false;
+  columns_[column].caption = CutCaption(caption);
+  Touch();
+  return true;
+}
+
+bool ListView::SetColumnWidth(int column, int width) {
+  std::unique_lock lk(rw_mutex_);
+  if (column < 0 || column >= static_cast<int>(columns_.size())) return false;
+  columns_[column].width = width;
+  Touch();
+  return true;
+}
+
+// ---- tree internals (callers hold the exclusive or shared lock as needed)
+
+Row* ListView::RowAtLocked(int index) const {
+  if (index < 0 || index >= count_) return nullptr;
+  const Node* node = root_;
+  auto rest = static_cast<std::uint32_t>(index);
+  while (!node->is_leaf) {
+    const auto* in = static_cast<const Inner*>(node);
+    int i = 0;
+    while (i < in->count - 1 && rest >= in->size[i]) rest -= in->size[i++];
+    node = in->child[i];
+  }
+  return static_cast<const Leaf*>(node)->rows[rest];
+}
+
+int ListView::IndexOfLocked(const Row* row) const {
+  const Leaf* leaf = row->leaf;
+  int pos = 0;
+  while (leaf->rows[pos] != row) ++pos;
+  const Node* node = leaf;
+  while (node->parent) {
+    const Inner* p = node->parent;
+    for (int i = 0; p->child[i] != node; ++i) pos += static_cast<int>(p->size[i]);
+    node = p;
+  }
+  return pos;
+}
+
+namespace {
+
+void SplitInner(Inner* in, Node** root);
+
+void InsertChild(Inner* p, int at, Node* child, std::uint32_t size, Row* first, Node** root) {
+  for (int i = p->count; i > at; --i) {
+    p->child[i] = p->child[i - 1];
+    p->size[i] = p->size[i - 1];
+    p->first[i] = p->first[i - 1];
+  }
+  p->child[at] = child;
+  p->size[at] = size;
+  p->first[at] = first;
+  child->parent = p;
+  ++p->count;
+  if (p->count == kInnerCap) SplitInner(p, root);
+}
+
+// Puts `right` after `left` in left's parent, making a new root if needed.
+void AttachSibling(Node* left, Node* right, std::uint32_t right_size, Node** root) {
+  if (!left->parent) {
+    auto* r = new Inner();
+    r->count = 2;
+    r->child[0] = left;
+    r->child[1] = right;
+    r->size[0] = SubtreeSize(left);
+    r->size[1] = right_size;
+    r->first[0] = FirstOf(left);
+    r->first[1] = FirstOf(right);
+    left->parent = r;
+    right->parent = r;
+    *root = r;
+    return;
+  }
+  Inner* p = left->parent;
+  const int i = ChildIndex(p, left);
+  p->size[i] -= right_size;
+  InsertChild(p, i + 1, right, right_size, FirstOf(right), root);
+}
+
+void SplitInner(Inner* in, Node** root) {
+  const int half = in->count / 2;
+  auto* right = new Inner();
+  std::uint32_t moved = 0;
+  for (int i = half; i < in->count; ++i) {
+    const int k = i - half;
+    right->child[k] = in->child[i];
+    right->size[k] = in->size[i];
+    right->first[k] = in->first[i];
+    right->child[k]->parent = right;
+    moved += in->size[i];
+  }
+  right->count = in->count - half;
+  in->count = half;
+  AttachSibling(in, right, moved, root);
+}
+
+void SplitLeaf(Leaf* leaf, Node** root) {
+  const int half = leaf->count / 2;
+  auto* right = new Leaf();
+  for (int i = half; i < leaf->count; ++i) {
+    right->rows[i - half] = leaf->rows[i];
+    right->rows[i - half]->leaf = right;
+  }
+  right->count = leaf->count - half;
+  leaf->count = half;
+  AttachSibling(leaf, right, static_cast<std::uint32_t>(right->count), root);
+}
+
+void LeafInsert(Leaf* leaf, int pos, Row* row, Node** root) {
+  for (int i = leaf->count; i > pos; --i) leaf->rows[i] = leaf->rows[i - 1];
+  leaf->rows[pos] = row;
+  row->leaf = leaf;
+  ++leaf->count;
+  AddToSizes(leaf, 1);
+  if (pos == 0) UpdateFirst(leaf);
+  if (leaf->count == kLeafCap) SplitLeaf(leaf, root);
+}
+
+}  // namespace
+
+int ListView::InsertAtLocked(int position, Row* row) {
+  if (!root_) root_ = new Leaf();
+  position = std::clamp(position, 0, count_);
+  Node* node = root_;
+  auto rest = static_cast<std::uint32_t>(position);
+  while (!node->is_leaf) {
+    auto* in = static_cast<Inner*>(node);
+    int i = 0;
+    while (i < in->count - 1 && rest > in->size[i]) rest -= in->size[i++];
+    node = in->child[i];
+  }
+  LeafInsert(static_cast<Leaf*>(node), static_cast<int>(rest), row, &root_);
+  ++count_;
+  return position;
+}
+
+int ListView::InsertSortedLocked(Row* row) {
+  if (!root_) return InsertAtLocked(0, row);
+  const std::string_view key = detail::CellOf(row, 0);
+  const bool desc = auto_sort_ == AutoSort::kDescending;
+  // ord < 0: key goes before the row.
+  auto ord = [&](const Row* r) {
+    const int c = CompareFolded(key, detail::CellOf(r, 0));
+    return desc ? -c : c;
+  };
+  Node* node = root_;
+  int index = 0;
+  while (!node->is_leaf) {
+    auto* in = static_cast<Inner*>(node);
+    // Last child whose first row does not come after the key.
+    int lo = 1, hi = in->count;  // search in [1, count) for the first child the key precedes
+    while (lo < hi) {
+      const int mid = (lo + hi) / 2;
+      if (ord(in->first[mid]) < 0) {
+        hi = mid;
+      } else {
+        lo = mid + 1;
+      }
+    }
+    const int i = lo - 1;
+    for (int k = 0; k < i; ++k) index += static_cast<int>(in->size[k]);
+    node = in->child[i];
+  }
+  auto* leaf = static_cast<Leaf*>(node);
+  int lo = 0, hi = leaf->count;
+  while (lo < hi) {
+    const int mid = (lo + hi) / 2;
+    if (ord(leaf->rows[mid]) < 0) {
+      hi = mid;
+    } else {
+      lo = mid + 1;
+    }
+  }
+  LeafInsert(leaf, lo, row, &root_);
+  ++count_;
+  return index + lo;
+}
+
+void ListView::UnlinkLocked(Row* row) {
+  key_index_->Remove(row);
+  param_index_->Remove(row);
+  if (row->sel_slot >= 0) {
+    Row* last = selected_.back();
+    selected_[row->sel_slot] = last;
+    last->sel_slot = row->sel_slot;
+    selected_.pop_back();
+    row->sel_slot = -1;
+  }
+  if (focused_ == row) focused_ = nullptr;
+
+  Leaf* leaf = row->leaf;
+  int pos = 0;
+  while (leaf->rows[pos] != row) ++pos;
+  for (int i = pos; i < leaf->count - 1; ++i) leaf->rows[i] = leaf->rows[i + 1];
+  --leaf->count;
+  AddToSizes(leaf, -1);
+  --count_;
+  if (leaf->count > 0) {
+    if (pos == 0) UpdateFirst(leaf);
+  } else {
+    // Remove the empty leaf and any inner node it leaves empty.
+    Node* dead = leaf;
+    while (dead->parent && dead->parent->count == 1) dead = dead->parent;
+    if (!dead->parent) {
+      root_ = nullptr;
+    } else {
+      Inner* p = dead->parent;
+      const int i = ChildIndex(p, dead);
+      for (int k = i; k < p->count - 1; ++k) {
+        p->child[k] = p->child[k + 1];
+        p->size[k] = p->size[k + 1];
+        p->first[k] = p->first[k + 1];
+      }
+      --p->count;
+      if (i == 0) UpdateFirst(p);
+    }
+    // Free the dead chain of single-child nodes.
+    Node* n = dead;
+    while (n) {
+      Node* next = n->is_leaf ? nullptr : static_cast<Inner*>(n)->child[0];
+      FreeNode(n);
+      n = next;
+    }
+  }
+  // A root with a single inner child gives way to it.
+  while (root_ && !root_->is_leaf && root_->count == 1) {
+    auto* old = static_cast<Inner*>(root_);
+    root_ = old->child[0];
+    root_->parent = nullptr;
+    delete old;
+  }
+  FreeRow(row);
+}
+
+void ListView::CollectLocked(std::vector<Row*>& out) const {
+  out.clear();
+  out.reserve(static_cast<std::size_t>(count_));
+  if (!root_) return;
+  // Walk leaves left to right through the tree.
+  std::vector<std::pair<const Node*, int>> stack;
+  stack.emplace_back(root_, 0);
+  while (!stack.empty()) {
+    auto& [node, i] = stack.back();
+    if (node->is_leaf) {
+      const auto* l = static_cast<const Leaf*>(node);
+      out.insert(out.end(), l->rows, l->rows + l->count);
+      stack.pop_back();
+      continue;
+    }
+    const auto* in = static_cast<const Inner*>(node);
+    if (i == in->count) {
+      stack.pop_back();
+      continue;
+    }
+    const Node* c = in->child[i++];
+    stack.emplace_back(c, 0);
+  }
+}
+
+void ListView::FreeTreeLocked() {
+  if (!root_) return;
+  std::vector<Row*> rows;
+  CollectLocked(rows);
+  for (Row* r : rows) FreeRow(r);
+  std::vector<Node*> stack{root_};
+  while (!stack.empty()) {
+    Node* n = stack.back();
+    stack.pop_back();
+    if (!n->is_leaf) {
+      auto* in = static_cast<Inner*>(n);
+      for (int i = 0; i < in->count; ++i) stack.push_back(in->child[i]);
+    }
+    FreeNode(n);
+  }
+  root_ = nullptr;
+  count_ = 0;
+}
+
+// Rebuilds the tree and both chain indexes from rows in their new order.
+void ListView::RebuildLocked(std::vector<Row*>& rows) {
+  // Free the nodes only; the rows are reused.
+  if (root_) {
+    std::vector<Node*> stack{root_};
+    while (!stack.empty()) {
+      Node* n = stack.back();
+      stack.pop_back();
+      if (!n->is_leaf) {
+        auto* in = static_cast<Inner*>(n);
+        for (int i = 0; i < in->count; ++i) stack.push_back(in->child[i]);
+      }
+      FreeNode(n);
+    }
+  }
+  root_ = nullptr;
+  count_ = static_cast<int>(rows.size());
+  key_index_->Clear();
+  param_index_->Clear();
+  if (rows.empty()) return;
+
+  // Leaves three-quarters full leave room for later insertions.
+  constexpr int kFill = kLeafCap * 3 / 4;
+  std::vector<Node*> level;
+  for (std::size_t i = 0; i < rows.size(); i += kFill) {
+    auto* l = new Leaf();
+    const std::size_t end = std::min(rows.size(), i + kFill);
+    for (std::size_t k = i; k < end; ++k) {
+      l->rows[l->count++] = rows[k];
+      rows[k]->leaf = l;
+    }
+    level.push_back(l);
+  }
+  constexpr int kInnerFill = kInnerCap * 3 / 4;
+  while (level.size() > 1) {
+    std::vector<Node*> up;
+    for (std::size_t i = 0; i < level.size(); i += kInnerFill) {
+      auto* in = new Inner();
+      const std::size_t end = std::min(level.size(), i + kInnerFill);
+      for (std::size_t k = i; k < end; ++k) {
+        in->child[in->count] = level[k];
+        in->size[in->count] = SubtreeSize(level[k]);
+        in->first[in->count] = FirstOf(level[k]);
+        level[k]->parent = in;
+        ++in->count;
+      }
+      up.push_back(in);
+    }
+    level.swap(up);
+  }
+  root_ = level[0];
+  root_->parent = nullptr;
+  for (Row* r : rows) {
+    r->key_hash = HashFolded(detail::CellOf(r, 0));
+    key_index_->Insert(r, true, [](const Row*) { return 0; });
+    param_index_->Insert(r, true, [](const Row*) { return 0; });
+  }
+}
+
+// Points every reference to `from` at `to` (a copy of it with other cells).
+// `from` must still be linked in the tree, the chains and the selection.
+void ListView::RelocateLocked(Row* from, Row* to) {
+  Leaf* leaf = from->leaf;
+  int pos = 0;
+  while (leaf->rows[pos] != from) ++pos;
+  leaf->rows[pos] = to;
+  if (pos == 0) UpdateFirst(leaf);
+  auto relink = [&](ChainIndex& index, Row* Row::*prev, Row* Row::*next) {
+    if (!(from->*next)) return;  // not in this chain index
+    if (from->*next == from) {
+      to->*prev = to->*next = to;
+    } else {
+      (from->*prev)->*next = to;
+      (from->*next)->*prev = to;
+    }
+    index.ReplaceHead(from, to);
+  };
+  relink(*key_index_, &Row::key_prev, &Row::key_next);
+  relink(*param_index_, &Row::par_prev, &Row::par_next);
+  if (from->sel_slot >= 0) selected_[from->sel_slot] = to;
+  if (focused_ == from) focused_ = to;
+}
+
+void ListView::ResyncSelectionLocked(const std::vector<Row*>& rows) {
+  selected_.clear();
+  focused_ = nullptr;
+  for (Row* r : rows) {
+    r->sel_slot = -1;
+    if (r->state & kRowSelected) {
+      r->sel_slot = static_cast<std::int32_t>(selected_.size());
+      selected_.push_back(r);
+    }
+    if (r->state & kRowFocused) focused_ = r;
+  }
+}
+
+// ---- rows
+
+int ListView::RowCount() const {
+  std::shared_lock lk(rw_mutex_);
+  return count_;
+}
+
+int ListView::InsertRow(int position, std::span<const std::string_view> cells, int image,
+                        std::uint32_t param) {
+  const std::size_t ncols = std::max<std::size_t>(1, ColumnCount());
+  detail::Row* row = detail::NewRow(cells.first(std::min(cells.size(), ncols)));
+  row->image = image;
+  row->param = param;
+  row->key_hash = HashFolded(detail::CellOf(row, 0));
+
+  std::lock_guard wl(write_mutex_);
+  std::unique_lock lk(rw_mutex_);
+  if (count_ >= row_limit_) {
+    detail::FreeRow(row);
+    return -1;
+  }
+  const int index =
+      auto_sort_ == AutoSort::kOff ? InsertAtLocked(position, row) : InsertSortedLocked(row);
+  const bool at_end = index == count_ - 1;
+  auto index_of = [this](const Row* r) { return IndexOfLocked(r); };
+  key_index_->Insert(row, at_end, index_of);
+  param_index_->Insert(row, at_end, index_of);
+  Touch();
+  return index;
+}
+
+bool ListView::DeleteRow(int row) {
+  std::lock_guard wl(write_mutex_);
+  std::unique_lock lk(rw_mutex_);
+  Row* r = RowAtLocked(row);
+  if (!r) return false;
+  UnlinkLocked(r);
+  Touch();
+  return true;
+}
+
+void ListView::DeleteAllRows() {
+  std::lock_guard wl(write_mutex_);
+  std::unique_lock lk(rw_mutex_);
+  FreeTreeLocked();
+  key_index_->Clear();
+  param_index_->Clear();
+  selected_.clear();
+  selected_.shrink_to_fit();
+  focused_ = nullptr;
+  Touch();
+}
+
+std::string ListView::CellText(int row, int column) const {
+  std::shared_lock lk(rw_mutex_);
+  const Row* r = RowAtLocked(row);
+  return r ? std::string(detail::CellOf(r, column)) : std::string();
+}
+
+void ListView::WithCell(int row, int column,
+                        const std::function<void(std::string_view)>& f) const {
+  std::shared_lock lk(rw_mutex_);
+  const Row* r = RowAtLocked(row);
+  f(r ? detail::CellOf(r, column) : std::string_view());
+}
+
+RowData ListView::GetRow(int row) const {
+  std::shared_lock lk(rw_mutex_);
+  RowData d;
+  const detail::Row* r = RowAtLocked(row);
+  if (!r) return d;
+  const int n = detail::CellCount(r);
+  for (int i = 0; i < n; ++i) d.cells.emplace_back(detail::CellOf(r, i));
+  d.image = r->image;
+  d.param = r->param;
+  d.state = r->state;
+  return d;
+}
+
+bool ListView::SetCellText(int row, int column, std::string_view text) {
+  std::lock_guard wl(write_mutex_);
+  std::unique_lock lk(rw_mutex_);
+  detail::Row* r = RowAtLocked(row);
+  const int ncols = std::max(1, static_cast<int>(columns_.size()));
+  if (!r || column < 0 || column >= ncols) return false;
+  std::string_view cells[kMaxColumns];
+  const int n = detail::CellViews(r, cells);
+  if (column >= n && text.empty()) return true;
+  cells[column] = text;
+  const int k = std::max(n, column + 1);
+  detail::Row* moved = detail::NewRow(std::span<const std::string_view>(cells, k), r);
+  if (column == 0) key_index_->Remove(r);
+  RelocateLocked(r, moved);
+  detail::FreeRow(r);
+  r = moved;
+  if (column == 0) {
+    r->key_hash = HashFolded(detail::CellOf(r, 0));
+    key_index_->Insert(r, false, [this](const detail::Row* x) { return IndexOfLocked(x); });
+  }
+  Touch();
+  return true;
+}
+
+int ListView::Image(int row) const {
+  std::shared_lock lk(rw_mutex_);
+  const detail::Row* r = RowAtLocked(row);
+  return r ? r->image : 0;
+}
+
+bool ListView::SetImage(int row, int image) {
+  std::lock_guard wl(write_mutex_);  // a running sort may read images
+  std::unique_lock lk(rw_mutex_);
+  detail::Row* r = RowAtLocked(row);
+  if (!r) return false;
+  r->image = image;
+  Touch();
+  return true;
+}
+
+std::uint32_t ListView::Param(int row) const {
+  std::shared_lock lk(rw_mutex_);
+  const detail::Row* r = RowAtLocked(row);
+  return r ? r->param : 0;
+}
+
+bool ListView::SetParam(int row, std::uint32_t param) {
+  std::lock_guard wl(write_mutex_);
+  std::unique_lock lk(rw_mutex_);
+  detail::Row* r = RowAtLocked(row);
+  if (!r) return false;
+  param_index_->Remove(r);
+  r->param = param;
+  param_index_->Insert(r, false, [this](const detail::Row* x) { return IndexOfLocked(x); });
+  Touch();
+  return true;
+}
+
+// ---- state bits. These take only the reader-writer lock, not the writer
+// mutex, so a view can select rows while a sort compares.
+
+std::uint32_t ListView::State(int row) const {
+  std::shared_lock lk(rw_mutex_);
+  const detail::Row* r = RowAtLocked(row);
+  return r ? r->state : 0;
+}
+
+bool ListView::SetState(int row, std::uint32_t mask, std::uint32_t bits) {
+  std::unique_lock lk(rw_mutex_);
+  auto apply = [&](detail::Row* r) {
+    const std::uint32_t next = (r->state & ~mask) | (bits & mask);
+    if ((next & kRowSelected) && r->sel_slot < 0) {
+      r->sel_slot = static_cast<std::int32_t>(selected_.size());
+      selected_.push_back(r);
+    } else if (!(next & kRowSelected) && r->sel_slot >= 0) {
+      detail::Row* last = selected_.back();
+      selected_[r->sel_slot] = last;
+      last->sel_slot = r->sel_slot;
+      selected_.pop_back();
+      r->sel_slot = -1;
+    }
+    if ((next & kRowFocused) && focused_ != r) {
+      if (focused_) focused_->state &= ~kRowFocused;
+      focused_ = r;
+    } else if (!(next & kRowFocused) && focused_ == r) {
+      focused_ = nullptr;
+    }
+    r->state = next;
+  };
+  if (row == -1) {
+    if ((mask & ~(kRowSelected | kRowFocused)) == 0 && !(bits & mask)) {
+      // Clearing selection/focus touches only the rows that have them.
+      std::vector<detail::Row*> sel = selected_;
+      for (detail::Row* r : sel) apply(r);
+      if (focused_) apply(focused_);
+    } else {
+      std::vector<detail::Row*> rows;
+      CollectLocked(rows);
+      for (detail::Row* r : rows) apply(r);
+    }
+    Touch();
+    return true;
+  }
+  detail::Row* r = RowAtLocked(row);
+  if (!r) return false;
+  apply(r);
+  Touch();
+  return true;
+}
+
+int ListView::NextWithState(int start, std::uint32_t mask) const {
+  std::shared_lock lk(rw_mutex_);
+  if (mask == 0) return start + 1 < count_ ? start + 1 : -1;
+  int best = -1;
+  auto consider = [&](const detail::Row* r) {
+    if ((r->state & mask) != mask) return;
+    const int idx = IndexOfLocked(r);
+    if (idx > start && (best < 0 || idx < best)) best = idx;
+  };
+  if (mask & kRowFocused) {
+    if (focused_) consider(focused_);
+    return best;
+  }
+  // Few selected rows: ask each for its index. Many: the next one is near.
+  if ((mask & kRowSelected) && selected_.size() * 16 < static_cast<std::size_t>(count_ - start)) {
+    for (const detail::Row* r : selected_) consider(r);
+    return best;
+  }
+  for (int i = start + 1; i < count_; ++i)
+    if ((RowAtLocked(i)->state & mask) == mask) return i;
+  return -1;
+}
+
+int ListView::SelectedCount() const {
+  std::shared_lock lk(rw_mutex_);
+  return static_cast<int>(selected_.size());
+}
+
+// ---- lookups
+
+namespace {
+// The first row of a position-ordered chain whose index is above `start`.
+template <class IndexOf, class Next>
+int FirstAfter(detail::Row* head, int start, const IndexOf& index_of, const Next& next) {
+  if (!head) return -1;
+  if (start < 0) return index_of(head);
+  detail::Row* r = head;
+  do {
+    const int idx = index_of(r);
+    if (idx > start) return idx;
+    r = next(r);
+  } while (r != head);
+  return -1;
+}
+}  // namespace
+
+int ListView::FindExact(std::string_view text, int start) const {
+  std::shared_lock lk(rw_mutex_);
+  detail::Row* head = key_index_->HeadForText(text);
+  if (head && start >= 0 && IndexOfLocked(head->key_prev) <= start) return -1;
+  return FirstAfter(
+      head, start, [this](const detail::Row* r) { return IndexOfLocked(r); },
+      [](detail::Row* r) { return r->key_next; });
+}
+
+int ListView::FindParam(std::uint32_t param, int start, bool wrap) const {
+  std::shared_lock lk(rw_mutex_);
+  detail::Row* head = param_index_->HeadForParam(param);
+  if (!head) return -1;
+  int found = -1;
+  if (start < 0 || IndexOfLocked(head->par_prev) > start) {
+    found = FirstAfter(
+        head, start, [this](const detail::Row* r) { return IndexOfLocked(r); },
+        [](detail::Row* r) { return r->par_next; });
+  }
+  if (found < 0 && wrap) found = IndexOfLocked(head);
+  return found;
+}
+
+int ListView::FindContaining(std::string_view folded_needle, int start) const {
+  std::shared_lock lk(rw_mutex_);
+  const int from = start < 0 ? 0 : start + 1;
+  if (from >= count_) return -1;
+  std::vector<detail::Row*> rows;
+  CollectLocked(rows);
+  std::string folded;
+  for (int i = from; i < count_; ++i) {
+    const std::string_view cell = detail::CellOf(rows[i], 0);
+    if (cell.empty()) return -1;
+    if (cell.size() < folded_needle.size()) continue;
+    folded.assign(cell);
+    for (char& c : folded) c = static_cast<char>(FoldByte(static_cast<unsigned char>(c)));
+    if (folded.find(folded_needle) != std::string::npos) return i;
+  }
+  return -1;
+}
+
+// ---- order
+
+AutoSort ListView::GetAutoSort() const {
+  std::shared_lock lk(rw_mutex_);
+  return auto_sort_;
+}
+
+void ListView::SetAutoSort(AutoSort mode) {
+  // Like the style bit it models, this only decides where later rows go; the
+  // rows already there keep their order.
+  std::lock_guard wl(write_mutex_);
+  std::unique_lock lk(rw_mutex_);
+  auto_sort_ = mode;
+}
+
+bool ListView::Sort(const Compare& compare, const std::function<bool()>& stop) {
+  std::lock_guard wl(write_mutex_);  // no structural change until we are done
+  std::vector<detail::Row*> rows;
+  {
+    std::shared_lock lk(rw_mutex_);
+    CollectLocked(rows);
+  }
+  // Bottom-up merge sort: stable, and bounded whatever the comparison answers
+  // (an inconsistent comparison only yields some permutation).
+  bool stopped = false;
+  std::size_t polls = 0;
+  auto before = [&](detail::Row* b, detail::Row* a) {  // true: b goes before a
+    if (stopped) return false;
+    if (stop && (++polls & 63) == 0 && stop()) {
+      stopped = true;
+      return false;
+    }
+    return compare(RowRef(b), RowRef(a)) < 0;
+  };
+  std::vector<detail::Row*> tmp(rows.size());
+  const std::size_t n = rows.size();
+  for (std::size_t width = 1; width < n; width *= 2) {
+    for (std::size_t lo = 0; lo < n; lo += 2 * width) {
+      const std::size_t mid = std::min(n, lo + width);
+      const std::size_t hi = std::min(n, lo + 2 * width);
+      std::size_t i = lo, j = mid, k = lo;
+      while (i < mid && j < hi) tmp[k++] = before(rows[j], rows[i]) ? rows[j++] : rows[i++];
+      while (i < mid) tmp[k++] = rows[i++];
+      while (j < hi) tmp[k++] = rows[j++];
+    }
+    rows.swap(tmp);
+  }
+  std::unique_lock lk(rw_mutex_);
+  RebuildLocked(rows);
+  Touch();
+  return !stopped;
+}
+
+void ListView::SetRowLimit(int limit) {
+  std::unique_lock lk(rw_mutex_);
+  row_limit_ = limit;
+}
+
+std::size_t ListView::MemoryBytes() const {
+  std::shared_lock lk(rw_mutex_);
+  std::vector<detail::Row*> rows;
+  CollectLocked(rows);
+  std::size_t bytes = 0;
+  for (const detail::Row* r : rows) bytes += sizeof(detail::Row) + detail::BlobSize(r);
+  bytes += static_cast<std::size_t>(count_) * sizeof(void*) * 4 / 3;  // leaf slots
+  return bytes + key_index_->Bytes() + param_index_->Bytes() + selected_.capacity() * sizeof(void*);
+}
+
+}  // namespace lt

@@ -1,0 +1,46 @@
+// Byte-string helpers shared by every layer: the lower-case table that all
+// case-insensitive comparisons go through, folded comparison and hashing, and
+// the cut of cell texts to what a list cell can hold.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace lt {
+
+// Cells hold at most this many bytes; longer texts are cut (never rejected).
+inline constexpr std::size_t kMaxCellBytes = 1023;
+
+// The 256-entry lower-case table. Only A..Z fold: cell texts are raw bytes
+// that are UTF-8 on this platform as often as Windows-1252, and folding the
+// 0x80..0xFF range would merge distinct UTF-8 sequences.
+struct LowerTable {
+  std::array<unsigned char, 256> map{};
+  constexpr LowerTable() {
+    for (int i = 0; i < 256; ++i) map[i] = static_cast<unsigned char>(i);
+    for (int c = 'A'; c <= 'Z'; ++c) map[c] = static_cast<unsigned char>(c - 'A' + 'a');
+  }
+};
+inline constexpr LowerTable kLowerTable{};
+
+inline unsigned char FoldByte(unsigned char c) { return kLowerTable.map[c]; }
+
+// Compares a and b byte by byte through the lower-case table: <0, 0, >0.
+int CompareFolded(std::string_view a, std::string_view b);
+bool EqualsFolded(std::string_view a, std::string_view b);
+// A 64-bit hash of the folded bytes: equal under EqualsFolded means equal hash.
+std::uint64_t HashFolded(std::string_view s);
+std::string ToLowerCopy(std::string_view s);
+
+// The first kMaxCellBytes bytes of s.
+inline std::string_view CutCell(std::string_view s) {
+  return s.size() > kMaxCellBytes ? s.substr(0, kMaxCellBytes) : s;
+}
+
+// printf-style formatting into a std::string.
+std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace lt
