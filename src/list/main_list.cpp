@@ -57,16 +57,25 @@ void MainList::ReportAddError(std::string_view text0) {
 }
 
 int MainList::InsertMainRow(std::string_view text0, std::string_view text1,
-                            const std::string_view* more, int moreCount) {
+                            const std::string_view* more, int moreCount, bool unique,
+                            int savedItemCounter, std::uint32_t savedParamCounter) {
   if (operationCode.load() != 110) rowImage = RowIcon(text0);
   std::array<std::string_view, kListColumns> cells{};
   cells[0] = text0;
   cells[1] = text1;
   const int ncols = std::min(columnCount(), kListColumns);
   for (int c = 2; c < ncols && c - 2 < moreCount; ++c) cells[c] = more[c - 2];
-  const int index = view_.InsertRow(itemCounter, std::span<const std::string_view>(cells.data(),
-                                                 static_cast<std::size_t>(std::max(1, ncols))),
-                                    rowImage, paramCounter);
+  const std::span<const std::string_view> row(cells.data(),
+                                              static_cast<std::size_t>(std::max(1, ncols)));
+  // The duplicate check and the insertion in one step of the store.
+  const int index = unique ? view_.InsertRowIfNew(itemCounter, row, rowImage, paramCounter,
+                                                  caseSensitive)
+                           : view_.InsertRow(itemCounter, row, rowImage, paramCounter);
+  if (index == ListView::kDuplicateRow) {
+    itemCounter = savedItemCounter;
+    paramCounter = savedParamCounter;
+    return -1;
+  }
   if (index < 0) {
     ReportAddError(text0);
     return -1;
@@ -76,34 +85,42 @@ int MainList::InsertMainRow(std::string_view text0, std::string_view text1,
   return index;
 }
 
-int MainList::AddListItem(std::string_view text0, std::string_view text1, unsigned hits) {
-  if (DuplicateCheckApplies() && IsDuplicate(text0)) return -1;
+void MainList::AdvanceCounters(long long hits) {
   ++itemCounter;
   if ((ListKind == 4 || ListKind == 8) && hits > 0) {
     paramCounter += static_cast<std::uint32_t>(hits) << 24;
   } else {
     paramCounter += 1;
   }
+}
+
+int MainList::AddListItem(std::string_view text0, std::string_view text1, unsigned hits) {
+  // Texts of 260 bytes or more are matched by the substring scan first.
+  const bool check = DuplicateCheckApplies();
+  if (check && text0.size() >= 260 && IsDuplicate(text0)) return -1;
+  const int savedItem = itemCounter;
+  const std::uint32_t savedParam = paramCounter;
+  AdvanceCounters(hits);
   std::array<std::string_view, 7> more;
   for (int i = 0; i < 7; ++i) more[i] = pendingColumnText[i];
-  return InsertMainRow(text0, text1, more.data(), 7);
+  return InsertMainRow(text0, text1, more.data(), 7, check && text0.size() < 260, savedItem,
+                       savedParam);
 }
 
 int MainList::AddListRecord(const ListRecord& record, long long hits) {
   const std::string_view text0 = record[0];
-  if (DuplicateCheckApplies() && IsDuplicate(text0)) return -1;
+  const bool check = DuplicateCheckApplies();
+  if (check && text0.size() >= 260 && IsDuplicate(text0)) return -1;
+  const int savedItem = itemCounter;
+  const std::uint32_t savedParam = paramCounter;
   if (hits == -1) {
     itemCounter = view_.RowCount();
     paramCounter = static_cast<std::uint32_t>(itemCounter);
   } else {
-    ++itemCounter;
-    if ((ListKind == 4 || ListKind == 8) && hits > 0) {
-      paramCounter += static_cast<std::uint32_t>(hits) << 24;
-    } else {
-      paramCounter += 1;
-    }
+    AdvanceCounters(hits);
   }
-  return InsertMainRow(text0, record[1], record.data() + 2, 4);
+  return InsertMainRow(text0, record[1], record.data() + 2, 4, check && text0.size() < 260,
+                       savedItem, savedParam);
 }
 
 int MainList::AddDomainItem(std::string_view text0, int iconMode) {

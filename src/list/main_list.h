@@ -174,7 +174,9 @@ class MainList {
   bool DuplicateCheckApplies() const;
   bool IsDuplicate(std::string_view text0) const;
   int InsertMainRow(std::string_view text0, std::string_view text1,
-                    const std::string_view* more, int moreCount);
+                    const std::string_view* more, int moreCount, bool unique,
+                    int savedItemCounter, std::uint32_t savedParamCounter);
+  void AdvanceCounters(long long hits);
   void ReportAddError(std::string_view text0);
   int DefaultWidth(int column) const;
   int CheckedWidth(int column, int width) const;

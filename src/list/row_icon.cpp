@@ -1,4 +1,7 @@
+#include <algorithm>
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "list/main_list.h"
 #include "platform/text.h"
@@ -38,6 +41,35 @@ constexpr IconRule kIconRules[] = {
 
 }  // namespace
 
+namespace {
+
+// Extensions of up to 4 bytes packed into a number, lower-cased.
+constexpr std::uint32_t PackExt(std::string_view e) {
+  std::uint32_t v = 0;
+  for (char c : e) v = (v << 8) | static_cast<unsigned char>(c);
+  return v | (static_cast<std::uint32_t>(e.size()) << 30);
+}
+
+struct PackedRule {
+  std::uint32_t key;
+  int icon;
+};
+
+// The rules above, packed and sorted once for a binary search per row.
+const std::vector<PackedRule>& PackedRules() {
+  static const std::vector<PackedRule> rules = [] {
+    std::vector<PackedRule> v;
+    for (const IconRule& rule : kIconRules)
+      for (std::string_view e : rule.exts)
+        if (!e.empty()) v.push_back({PackExt(e), rule.icon});
+    std::sort(v.begin(), v.end(), [](const PackedRule& a, const PackedRule& b) { return a.key < b.key; });
+    return v;
+  }();
+  return rules;
+}
+
+}  // namespace
+
 int IconForText(std::string_view text0, int listKind, int searchForKind, bool userPrefix) {
   if (text0.empty() || listKind == 26) return ICO_LINE;
   if (listKind == 0 && (searchForKind == 1 || searchForKind == 5 || searchForKind == 6 ||
@@ -49,18 +81,17 @@ int IconForText(std::string_view text0, int listKind, int searchForKind, bool us
   const std::string_view ext = text0.substr(dot + 1);
   const std::size_t withDot = ext.size() + 1;
   if (withDot < 2 || withDot > 5) return ICO_LINE;
-  if (FoldByte(static_cast<unsigned char>(ext[0])) == 'h' && ext.size() >= 2 &&
-      FoldByte(static_cast<unsigned char>(ext[1])) == 't') {
-    return ICO_LINE;
-  }
-  if (EqualsFolded(ext, "pl")) return listKind == 15 ? ICO_BAT : ICO_LINE;
-  for (const IconRule& rule : kIconRules) {
-    for (std::string_view e : rule.exts) {
-      if (e.empty()) break;
-      if (EqualsFolded(ext, e)) return rule.icon;
-    }
-  }
-  return ICO_LINE;
+  char lower[4];
+  for (std::size_t i = 0; i < ext.size(); ++i)
+    lower[i] = static_cast<char>(FoldByte(static_cast<unsigned char>(ext[i])));
+  const std::string_view e(lower, ext.size());
+  if (e.size() >= 2 && e[0] == 'h' && e[1] == 't') return ICO_LINE;
+  if (e == "pl") return listKind == 15 ? ICO_BAT : ICO_LINE;
+  const std::uint32_t key = PackExt(e);
+  const auto& rules = PackedRules();
+  const auto it = std::lower_bound(rules.begin(), rules.end(), key,
+                                   [](const PackedRule& r, std::uint32_t k) { return r.key < k; });
+  return it != rules.end() && it->key == key ? it->icon : ICO_LINE;
 }
 
 int MainList::RowIcon(std::string_view text0) const {

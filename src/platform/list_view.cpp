@@ -4,6 +4,10 @@
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <new>
+
+#include <sys/mman.h>
 
 namespace lt {
 namespace detail {
@@ -58,15 +62,78 @@ std::size_t BlobSize(const Row* r) {
   return total;
 }
 
+}  // namespace
+
+// Rows come from large chunks: allocation is a pointer bump, freed rows go
+// to a free list of their size class, and clearing the list drops whole
+// chunks. Callers hold the store's writer mutex.
+class RowArena {
+ public:
+  RowArena() = default;
+  RowArena(const RowArena&) = delete;
+  RowArena& operator=(const RowArena&) = delete;
+  ~RowArena() { Reset(); }
+
+  void* Allocate(std::size_t bytes) {
+    const std::size_t cls = (bytes + kGrain - 1) / kGrain;
+    if (cls < free_.size() && free_[cls]) {
+      void* p = free_[cls];
+      free_[cls] = *static_cast<void**>(p);
+      return p;
+    }
+    const std::size_t size = cls * kGrain;
+    if (size > left_) {
+      void* chunk = std::aligned_alloc(kChunk, kChunk);
+      if (!chunk) std::abort();
+      chunks_.push_back(chunk);
+      cur_ = static_cast<char*>(chunk);
+      left_ = kChunk;
+    }
+    void* p = cur_;
+    cur_ += size;
+    left_ -= size;
+    return p;
+  }
+
+  void Free(void* p, std::size_t bytes) {
+    const std::size_t cls = (bytes + kGrain - 1) / kGrain;
+    if (cls >= free_.size()) free_.resize(cls + 1, nullptr);
+    *static_cast<void**>(p) = free_[cls];
+    free_[cls] = p;
+  }
+
+  void Reset() {
+    for (void* c : chunks_) std::free(c);
+    chunks_.clear();
+    free_.clear();
+    cur_ = nullptr;
+    left_ = 0;
+  }
+
+  std::size_t Bytes() const { return chunks_.size() * kChunk; }
+
+ private:
+  static constexpr std::size_t kGrain = 16;
+  static constexpr std::size_t kChunk = std::size_t{4} << 20;
+  std::vector<void*> chunks_;
+  std::vector<void*> free_;
+  char* cur_ = nullptr;
+  std::size_t left_ = 0;
+};
+
+namespace {
+
+std::size_t RowBytes(const Row* r) { return sizeof(Row) + BlobSize(r); }
+
 // A new row holding the cells (each cut to kMaxCellBytes, trailing empty
 // cells dropped) after a copy of `header` (or a fresh header).
-Row* NewRow(std::span<const std::string_view> cells, const Row* header = nullptr) {
+Row* NewRow(RowArena& arena, std::span<const std::string_view> cells,
+            const Row* header = nullptr) {
   int n = static_cast<int>(std::min<std::size_t>(cells.size(), kMaxColumns));
   while (n > 0 && cells[n - 1].empty()) --n;
   std::size_t total = 1 + 2 * static_cast<std::size_t>(n);
   for (int i = 0; i < n; ++i) total += CutCell(cells[i]).size();
-  void* mem = std::malloc(sizeof(Row) + total);
-  if (!mem) std::abort();
+  void* mem = arena.Allocate(sizeof(Row) + total);
   Row* r = header ? new (mem) Row(*header) : new (mem) Row();
   unsigned char* blob = BlobOf(r);
   blob[0] = static_cast<unsigned char>(n);
@@ -81,12 +148,9 @@ Row* NewRow(std::span<const std::string_view> cells, const Row* header = nullptr
   return r;
 }
 
-void FreeRow(Row* r) {
-  r->~Row();
-  std::free(r);
-}
+void FreeRow(RowArena& arena, Row* r) { arena.Free(r, RowBytes(r)); }
 
-// The cells of a row as views into its blob (valid until the blob changes).
+// The cells of a row as views into it (valid until the row is replaced).
 int CellViews(const Row* r, std::string_view (&out)[kMaxColumns]) {
   const int n = CellCount(r);
   for (int i = 0; i < kMaxColumns; ++i) out[i] = i < n ? CellOf(r, i) : std::string_view();
@@ -97,46 +161,220 @@ int CellViews(const Row* r, std::string_view (&out)[kMaxColumns]) {
 
 // ---- B+ tree of rows by position. Leaves hold row pointers; inner nodes hold
 // their children with the row count and the first row of each child subtree.
-constexpr int kLeafCap = 64;
-constexpr int kInnerCap = 64;
+//
+// Every node also keeps, for each entry (a leaf's rows, an inner node's first
+// rows), a fingerprint: the 8 folded bytes of column 0 that follow `prefix`,
+// a length of folded bytes that all entries of the node share. A sorted
+// insertion then compares against fingerprints inside the node and reads a
+// row's cells only for the first entry and on equal fingerprints, instead of
+// chasing a row pointer for every step of the binary search.
+constexpr int kCap = 64;
+constexpr int kLeafCap = kCap;
+constexpr int kInnerCap = kCap;
+constexpr std::uint32_t kMaxPrefix = 48;
 
+// Nodes come from huge-page chunks shared by all stores (a node is made or
+// freed about once per 32 rows, so one lock is cheap); freed nodes are kept
+// for reuse.
+class NodePool {
+ public:
+  static void* Allocate(std::size_t bytes) {
+    NodePool& pool = Instance();
+    std::lock_guard lk(pool.mu_);
+    std::vector<void*>& free = pool.free_[bytes];
+    if (!free.empty()) {
+      void* p = free.back();
+      free.pop_back();
+      return p;
+    }
+    const std::size_t size = (bytes + 63) / 64 * 64;
+    if (size > pool.left_) {
+      void* chunk = std::aligned_alloc(kChunk, kChunk);
+      if (!chunk) std::abort();
+      madvise(chunk, kChunk, MADV_HUGEPAGE);  // random reads: spare the page walks
+      pool.cur_ = static_cast<char*>(chunk);
+      pool.left_ = kChunk;
+    }
+    void* p = pool.cur_;
+    pool.cur_ += size;
+    pool.left_ -= size;
+    return p;
+  }
+  static void Free(void* p, std::size_t bytes) {
+    NodePool& pool = Instance();
+    std::lock_guard lk(pool.mu_);
+    pool.free_[bytes].push_back(p);
+  }
+
+ private:
+  static NodePool& Instance() {
+    static NodePool* pool = new NodePool();  // lives as long as the process
+    return *pool;
+  }
+  static constexpr std::size_t kChunk = std::size_t{2} << 20;
+  std::mutex mu_;
+  std::map<std::size_t, std::vector<void*>> free_;
+  char* cur_ = nullptr;
+  std::size_t left_ = 0;
+};
+
+// A leaf's entries are its rows; an inner node's entries are the first rows
+// of its children.
 struct Node {
   Inner* parent = nullptr;
   int count = 0;
+  int slot = 0;  // index in the parent
   bool is_leaf = false;
+  std::uint32_t prefix = 0;
+  unsigned char pfx[kMaxPrefix];  // the shared prefix, folded
+  Row* entry[kCap];
+  std::uint64_t fp[kCap];
 };
 struct Leaf : Node {
-  Row* rows[kLeafCap];
   Leaf() { is_leaf = true; }
+  static void* operator new(std::size_t n) { return NodePool::Allocate(n); }
+  static void operator delete(void* p, std::size_t n) { NodePool::Free(p, n); }
 };
 struct Inner : Node {
   Node* child[kInnerCap];
   std::uint32_t size[kInnerCap];
-  Row* first[kInnerCap];
+  static void* operator new(std::size_t n) { return NodePool::Allocate(n); }
+  static void operator delete(void* p, std::size_t n) { NodePool::Free(p, n); }
 };
 
 namespace {
 
+Row* EntryRow(const Node* n, int i) {
+  return n->entry[i];
+}
+
+std::uint32_t FoldedLcp(std::string_view a, std::string_view b) {
+  return static_cast<std::uint32_t>(FoldedCommonPrefix(a, b));
+}
+
+// The fingerprint of a key after `at` shared bytes: its folded bytes
+// [at, at+7), zero-padded past its end, then min(bytes left, 7). Two
+// fingerprints that differ order their keys as the keys themselves would (a
+// key that ends sorts before one that goes on); equal ones decide nothing.
+std::uint64_t Fingerprint(std::string_view key, std::uint32_t at) {
+  const std::size_t left = key.size() > at ? key.size() - at : 0;
+  std::uint64_t f = 0;
+  if (left >= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, key.data() + at, 8);
+    f = __builtin_bswap64(FoldWord(w)) & ~0xFFull;
+  } else {
+    for (std::size_t k = 0; k < 7; ++k) {
+      const unsigned char c = k < left ? FoldByte(static_cast<unsigned char>(key[at + k])) : 0;
+      f |= static_cast<std::uint64_t>(c) << (8 * (7 - k));
+    }
+  }
+  return f | (left < 7 ? left : 7);
+}
+
+// Sets the node's shared prefix to the first `p` folded bytes of `key`
+// (at most kMaxPrefix) and every fingerprint from the entries' keys.
+void RecomputeNode(Node* n) {
+  if (n->count == 0) {
+    n->prefix = 0;
+    return;
+  }
+  const std::string_view k0 = CellOf(EntryRow(n, 0), 0);
+  std::uint32_t p = static_cast<std::uint32_t>(std::min<std::size_t>(k0.size(), kMaxPrefix));
+  for (int i = 1; i < n->count && p > 0; ++i) p = std::min(p, FoldedLcp(k0, CellOf(EntryRow(n, i), 0)));
+  n->prefix = p;
+  for (std::uint32_t k = 0; k < p; ++k) n->pfx[k] = FoldByte(static_cast<unsigned char>(k0[k]));
+  for (int i = 0; i < n->count; ++i) n->fp[i] = Fingerprint(CellOf(EntryRow(n, i), 0), p);
+}
+
+// Shortens the shared prefix to `l` bytes. The fingerprints follow without
+// reading any row: the bytes that leave the prefix are the same for every
+// entry, and the bytes they push out of the window are re-readable from it.
+void ShrinkPrefix(Node* n, std::uint32_t l) {
+  const std::uint32_t d = n->prefix - l;
+  for (int i = 0; i < n->count; ++i) {
+    const std::uint64_t old = n->fp[i];
+    const std::uint64_t left = old & 0xFF;  // min(bytes left after the old prefix, 7)
+    unsigned char win[14];
+    std::uint32_t w = 0;
+    for (std::uint32_t k = 0; k < d && w < 7; ++k) win[w++] = n->pfx[l + k];
+    for (int k = 0; k < 7 && w < 7; ++k) win[w++] = static_cast<unsigned char>(old >> (8 * (7 - k)));
+    std::uint64_t f = 0;
+    for (int k = 0; k < 7; ++k) f |= static_cast<std::uint64_t>(win[k]) << (8 * (7 - k));
+    const std::uint64_t newLeft = left < 7 ? std::min<std::uint64_t>(left + d, 7) : 7;
+    n->fp[i] = f | newLeft;
+  }
+  n->prefix = l;
+}
+
+// Entry i of n has a new key (or was just placed there): keep the prefix
+// shared by all entries and set its fingerprint.
+void SetEntryKey(Node* n, int i) {
+  const std::string_view key = CellOf(EntryRow(n, i), 0);
+  if (n->count == 1) {
+    RecomputeNode(n);
+    return;
+  }
+  const std::uint32_t l = FoldedLcp(key, std::string_view(reinterpret_cast<const char*>(n->pfx),
+                                                          n->prefix));
+  if (l < n->prefix) ShrinkPrefix(n, l);
+  n->fp[i] = Fingerprint(key, n->prefix);
+}
+
+// The first entry j in [from, count) that `key` goes before (in ascending or
+// descending folded order), or count. Assumes the entries are in that order;
+// in any other order it still answers some index in range.
+int FirstPreceded(const Node* n, std::string_view key, bool desc, int from) {
+  if (from >= n->count) return n->count;
+  const std::string_view pfx(reinterpret_cast<const char*>(n->pfx), n->prefix);
+  const std::uint32_t l = FoldedLcp(key, pfx);
+  if (l < n->prefix) {
+    // The key leaves the shared prefix: it compares with every entry as with
+    // the prefix.
+    int c = CompareFolded(key.substr(0, l + 1), pfx.substr(0, l + 1));
+    if (desc) c = -c;
+    return c < 0 ? from : n->count;
+  }
+  const std::uint64_t kf = Fingerprint(key, n->prefix);
+  int lo = from, hi = n->count;
+  while (lo < hi) {
+    const int mid = (lo + hi) / 2;
+    int c;
+    if (kf != n->fp[mid]) {
+      c = kf < n->fp[mid] ? -1 : 1;
+    } else {
+      c = CompareFolded(key, CellOf(EntryRow(n, mid), 0));
+    }
+    if (desc) c = -c;
+    if (c < 0) {
+      hi = mid;
+    } else {
+      lo = mid + 1;
+    }
+  }
+  return lo;
+}
+
 int ChildIndex(const Inner* p, const Node* c) {
-  for (int i = 0; i < p->count; ++i)
-    if (p->child[i] == c) return i;
-  assert(false);
-  return -1;
+  assert(p->child[c->slot] == c);
+  (void)p;
+  return c->slot;
 }
 
 Row* FirstOf(const Node* n) {
   if (n->is_leaf) {
     const auto* l = static_cast<const Leaf*>(n);
-    return l->count ? l->rows[0] : nullptr;
+    return l->count ? l->entry[0] : nullptr;
   }
-  return static_cast<const Inner*>(n)->first[0];
+  return static_cast<const Inner*>(n)->entry[0];
 }
 
 void UpdateFirst(Node* node) {
   while (node->parent) {
     Inner* p = node->parent;
     const int i = ChildIndex(p, node);
-    p->first[i] = FirstOf(node);
+    p->entry[i] = FirstOf(node);
+    if (p->entry[i]) SetEntryKey(p, i);
     if (i != 0) break;
     node = p;
   }
@@ -175,11 +413,11 @@ class ChainIndex {
   enum Kind { kKey, kParam };
   explicit ChainIndex(Kind kind) : kind_(kind) {}
 
+  // Params mostly run up by one per row: a hash that keeps neighbours in
+  // neighbouring slots makes their lookups cache-friendly. The high bits
+  // (hit counts shifted in by the browser index lists) are folded down.
   static std::uint64_t ParamHash(std::uint32_t p) {
-    std::uint64_t h = p + 0x9e3779b97f4a7c15ull;
-    h = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9ull;
-    h = (h ^ (h >> 27)) * 0x94d049bb133111ebull;
-    return h ^ (h >> 31);
+    return static_cast<std::uint64_t>(p ^ (p >> 24) * 0x9E37u);
   }
   std::uint64_t HashOf(const Row* r) const {
     return kind_ == kKey ? r->key_hash : ParamHash(r->param);
@@ -214,12 +452,18 @@ class ChainIndex {
   // come after every row of its chain; otherwise index_of places it.
   template <class IndexOf>
   void Insert(Row* row, bool at_end, const IndexOf& index_of) {
-    Slot* slot = FindSlotFor(row);
-    if (!slot) {
+    if ((used_ + 1) * 10 > slots_.size() * 7) Grow();
+    const std::uint64_t h = HashOf(row);
+    std::size_t i = h & mask_;
+    for (; slots_[i].head; i = (i + 1) & mask_)
+      if (slots_[i].hash == h && SameKey(slots_[i].head, row)) break;
+    if (!slots_[i].head) {
       Prev(row) = Next(row) = row;
-      Emplace(HashOf(row), row);
+      slots_[i] = Slot{h, row};
+      ++used_;
       return;
     }
+    Slot* slot = &slots_[i];
     Row* head = slot->head;
     Row* tail = Prev(head);
     if (at_end) {
@@ -286,30 +530,12 @@ class ChainIndex {
     Row* head = nullptr;
   };
 
-  Slot* FindSlotFor(const Row* row) {
-    if (slots_.empty()) return nullptr;
-    const std::uint64_t h = HashOf(row);
-    for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
-      Slot& s = slots_[i];
-      if (!s.head) return nullptr;
-      if (s.hash == h && SameKey(s.head, row)) return &s;
-    }
-  }
-
   void LinkAfter(Row* at, Row* row) {
     Row* n = Next(at);
     Next(at) = row;
     Prev(row) = at;
     Next(row) = n;
     Prev(n) = row;
-  }
-
-  void Emplace(std::uint64_t h, Row* head) {
-    if ((used_ + 1) * 10 > slots_.size() * 7) Grow();
-    std::size_t i = h & mask_;
-    while (slots_[i].head) i = (i + 1) & mask_;
-    slots_[i] = Slot{h, head};
-    ++used_;
   }
 
   void Grow() {
@@ -362,7 +588,8 @@ std::uint32_t RowRef::Param() const { return row_->param; }
 // ---------------------------------------------------------------- ListView
 
 ListView::ListView()
-    : key_index_(std::make_unique<ChainIndex>(ChainIndex::kKey)),
+    : arena_(std::make_unique<detail::RowArena>()),
+      key_index_(std::make_unique<ChainIndex>(ChainIndex::kKey)),
       param_index_(std::make_unique<ChainIndex>(ChainIndex::kParam)) {}
 
 ListView::~ListView() { FreeTreeLocked(); }
@@ -373,10 +600,7 @@ std::string CutCaption(std::string_view s) {
 }
 }  // namespace
 
-int ListView::ColumnCount() const {
-  std::shared_lock lk(rw_mutex_);
-  return static_cast<int>(columns_.size());
-}
+int ListView::ColumnCount() const { return column_count_.load(std::memory_order_acquire); }
 
 std::string ListView::ColumnCaption(int column) const {
   std::shared_lock lk(rw_mutex_);
@@ -402,6 +626,7 @@ int ListView::InsertColumn(int at, std::string_view caption, int width) {
   if (n >= kMaxColumns) return -1;
   at = std::clamp(at, 0, n);
   columns_.insert(columns_.begin() + at, ColumnInfo{CutCaption(caption), width});
+  column_count_.store(static_cast<int>(columns_.size()), std::memory_order_release);
   if (at < n && count_ > 0) {
     // Cells at and after `at` move one column right.
     std::vector<Row*> rows;
@@ -416,8 +641,8 @@ int ListView::InsertColumn(int at, std::string_view caption, int width) {
         if (i == at) cells[k++] = {};
         if (k < kMaxColumns) cells[k++] = old[i];
       }
-      detail::Row* moved = detail::NewRow(std::span<const std::string_view>(cells, k), r);
-      detail::FreeRow(r);
+      detail::Row* moved = detail::NewRow(*arena_, std::span<const std::string_view>(cells, k), r);
+      detail::FreeRow(*arena_, r);
       r = moved;
     }
     RebuildLocked(rows);
@@ -433,6 +658,7 @@ bool ListView::DeleteColumn(int column) {
   const int n = static_cast<int>(columns_.size());
   if (column < 0 || column >= n) return false;
   columns_.erase(columns_.begin() + column);
+  column_count_.store(static_cast<int>(columns_.size()), std::memory_order_release);
   if (count_ > 0) {
     std::vector<Row*> rows;
     CollectLocked(rows);
@@ -444,8 +670,8 @@ bool ListView::DeleteColumn(int column) {
       int k = 0;
       for (int i = 0; i < cnt; ++i)
         if (i != column) cells[k++] = old[i];
-      detail::Row* moved = detail::NewRow(std::span<const std::string_view>(cells, k), r);
-      detail::FreeRow(r);
+      detail::Row* moved = detail::NewRow(*arena_, std::span<const std::string_view>(cells, k), r);
+      detail::FreeRow(*arena_, r);
       r = moved;
     }
     RebuildLocked(rows);
@@ -483,17 +709,17 @@ Row* ListView::RowAtLocked(int index) const {
     while (i < in->count - 1 && rest >= in->size[i]) rest -= in->size[i++];
     node = in->child[i];
   }
-  return static_cast<const Leaf*>(node)->rows[rest];
+  return static_cast<const Leaf*>(node)->entry[rest];
 }
 
 int ListView::IndexOfLocked(const Row* row) const {
   const Leaf* leaf = row->leaf;
   int pos = 0;
-  while (leaf->rows[pos] != row) ++pos;
+  while (leaf->entry[pos] != row) ++pos;
   const Node* node = leaf;
   while (node->parent) {
     const Inner* p = node->parent;
-    for (int i = 0; p->child[i] != node; ++i) pos += static_cast<int>(p->size[i]);
+    for (int i = 0; i < node->slot; ++i) pos += static_cast<int>(p->size[i]);
     node = p;
   }
   return pos;
@@ -507,13 +733,16 @@ void InsertChild(Inner* p, int at, Node* child, std::uint32_t size, Row* first, 
   for (int i = p->count; i > at; --i) {
     p->child[i] = p->child[i - 1];
     p->size[i] = p->size[i - 1];
-    p->first[i] = p->first[i - 1];
+    p->entry[i] = p->entry[i - 1];
+    p->fp[i] = p->fp[i - 1];
   }
   p->child[at] = child;
   p->size[at] = size;
-  p->first[at] = first;
+  p->entry[at] = first;
   child->parent = p;
   ++p->count;
+  for (int i = at; i < p->count; ++i) p->child[i]->slot = i;
+  SetEntryKey(p, at);
   if (p->count == kInnerCap) SplitInner(p, root);
 }
 
@@ -526,10 +755,13 @@ void AttachSibling(Node* left, Node* right, std::uint32_t right_size, Node** roo
     r->child[1] = right;
     r->size[0] = SubtreeSize(left);
     r->size[1] = right_size;
-    r->first[0] = FirstOf(left);
-    r->first[1] = FirstOf(right);
+    r->entry[0] = FirstOf(left);
+    r->entry[1] = FirstOf(right);
     left->parent = r;
     right->parent = r;
+    left->slot = 0;
+    right->slot = 1;
+    RecomputeNode(r);
     *root = r;
     return;
   }
@@ -547,12 +779,17 @@ void SplitInner(Inner* in, Node** root) {
     const int k = i - half;
     right->child[k] = in->child[i];
     right->size[k] = in->size[i];
-    right->first[k] = in->first[i];
+    right->entry[k] = in->entry[i];
+    right->fp[k] = in->fp[i];
     right->child[k]->parent = right;
+    right->child[k]->slot = k;
     moved += in->size[i];
   }
   right->count = in->count - half;
   in->count = half;
+  // Each half's entries usually share a longer prefix than the whole did.
+  RecomputeNode(in);
+  RecomputeNode(right);
   AttachSibling(in, right, moved, root);
 }
 
@@ -560,19 +797,26 @@ void SplitLeaf(Leaf* leaf, Node** root) {
   const int half = leaf->count / 2;
   auto* right = new Leaf();
   for (int i = half; i < leaf->count; ++i) {
-    right->rows[i - half] = leaf->rows[i];
-    right->rows[i - half]->leaf = right;
+    right->entry[i - half] = leaf->entry[i];
+    right->fp[i - half] = leaf->fp[i];
+    right->entry[i - half]->leaf = right;
   }
   right->count = leaf->count - half;
   leaf->count = half;
+  RecomputeNode(leaf);
+  RecomputeNode(right);
   AttachSibling(leaf, right, static_cast<std::uint32_t>(right->count), root);
 }
 
 void LeafInsert(Leaf* leaf, int pos, Row* row, Node** root) {
-  for (int i = leaf->count; i > pos; --i) leaf->rows[i] = leaf->rows[i - 1];
-  leaf->rows[pos] = row;
+  for (int i = leaf->count; i > pos; --i) {
+    leaf->entry[i] = leaf->entry[i - 1];
+    leaf->fp[i] = leaf->fp[i - 1];
+  }
+  leaf->entry[pos] = row;
   row->leaf = leaf;
   ++leaf->count;
+  SetEntryKey(leaf, pos);
   AddToSizes(leaf, 1);
   if (pos == 0) UpdateFirst(leaf);
   if (leaf->count == kLeafCap) SplitLeaf(leaf, root);
@@ -600,42 +844,20 @@ int ListView::InsertSortedLocked(Row* row) {
   if (!root_) return InsertAtLocked(0, row);
   const std::string_view key = detail::CellOf(row, 0);
   const bool desc = auto_sort_ == AutoSort::kDescending;
-  // ord < 0: key goes before the row.
-  auto ord = [&](const Row* r) {
-    const int c = CompareFolded(key, detail::CellOf(r, 0));
-    return desc ? -c : c;
-  };
   Node* node = root_;
   int index = 0;
   while (!node->is_leaf) {
     auto* in = static_cast<Inner*>(node);
-    // Last child whose first row does not come after the key.
-    int lo = 1, hi = in->count;  // search in [1, count) for the first child the key precedes
-    while (lo < hi) {
-      const int mid = (lo + hi) / 2;
-      if (ord(in->first[mid]) < 0) {
-        hi = mid;
-      } else {
-        lo = mid + 1;
-      }
-    }
-    const int i = lo - 1;
+    // The last child whose first row does not come after the key.
+    const int i = FirstPreceded(in, key, desc, 1) - 1;
     for (int k = 0; k < i; ++k) index += static_cast<int>(in->size[k]);
     node = in->child[i];
   }
   auto* leaf = static_cast<Leaf*>(node);
-  int lo = 0, hi = leaf->count;
-  while (lo < hi) {
-    const int mid = (lo + hi) / 2;
-    if (ord(leaf->rows[mid]) < 0) {
-      hi = mid;
-    } else {
-      lo = mid + 1;
-    }
-  }
-  LeafInsert(leaf, lo, row, &root_);
+  const int pos = FirstPreceded(leaf, key, desc, 0);
+  LeafInsert(leaf, pos, row, &root_);
   ++count_;
-  return index + lo;
+  return index + pos;
 }
 
 void ListView::UnlinkLocked(Row* row) {
@@ -652,8 +874,11 @@ void ListView::UnlinkLocked(Row* row) {
 
   Leaf* leaf = row->leaf;
   int pos = 0;
-  while (leaf->rows[pos] != row) ++pos;
-  for (int i = pos; i < leaf->count - 1; ++i) leaf->rows[i] = leaf->rows[i + 1];
+  while (leaf->entry[pos] != row) ++pos;
+  for (int i = pos; i < leaf->count - 1; ++i) {
+    leaf->entry[i] = leaf->entry[i + 1];
+    leaf->fp[i] = leaf->fp[i + 1];
+  }
   --leaf->count;
   AddToSizes(leaf, -1);
   --count_;
@@ -671,7 +896,9 @@ void ListView::UnlinkLocked(Row* row) {
       for (int k = i; k < p->count - 1; ++k) {
         p->child[k] = p->child[k + 1];
         p->size[k] = p->size[k + 1];
-        p->first[k] = p->first[k + 1];
+        p->entry[k] = p->entry[k + 1];
+        p->fp[k] = p->fp[k + 1];
+        p->child[k]->slot = k;
       }
       --p->count;
       if (i == 0) UpdateFirst(p);
@@ -691,7 +918,7 @@ void ListView::UnlinkLocked(Row* row) {
     root_->parent = nullptr;
     delete old;
   }
-  FreeRow(row);
+  FreeRow(*arena_, row);
 }
 
 void ListView::CollectLocked(std::vector<Row*>& out) const {
@@ -705,7 +932,7 @@ void ListView::CollectLocked(std::vector<Row*>& out) const {
     auto& [node, i] = stack.back();
     if (node->is_leaf) {
       const auto* l = static_cast<const Leaf*>(node);
-      out.insert(out.end(), l->rows, l->rows + l->count);
+      out.insert(out.end(), l->entry, l->entry + l->count);
       stack.pop_back();
       continue;
     }
@@ -720,10 +947,8 @@ void ListView::CollectLocked(std::vector<Row*>& out) const {
 }
 
 void ListView::FreeTreeLocked() {
+  arena_->Reset();  // every row at once
   if (!root_) return;
-  std::vector<Row*> rows;
-  CollectLocked(rows);
-  for (Row* r : rows) FreeRow(r);
   std::vector<Node*> stack{root_};
   while (!stack.empty()) {
     Node* n = stack.back();
@@ -766,9 +991,10 @@ void ListView::RebuildLocked(std::vector<Row*>& rows) {
     auto* l = new Leaf();
     const std::size_t end = std::min(rows.size(), i + kFill);
     for (std::size_t k = i; k < end; ++k) {
-      l->rows[l->count++] = rows[k];
+      l->entry[l->count++] = rows[k];
       rows[k]->leaf = l;
     }
+    RecomputeNode(l);
     level.push_back(l);
   }
   constexpr int kInnerFill = kInnerCap * 3 / 4;
@@ -780,10 +1006,12 @@ void ListView::RebuildLocked(std::vector<Row*>& rows) {
       for (std::size_t k = i; k < end; ++k) {
         in->child[in->count] = level[k];
         in->size[in->count] = SubtreeSize(level[k]);
-        in->first[in->count] = FirstOf(level[k]);
+        in->entry[in->count] = FirstOf(level[k]);
         level[k]->parent = in;
+        level[k]->slot = in->count;
         ++in->count;
       }
+      RecomputeNode(in);
       up.push_back(in);
     }
     level.swap(up);
@@ -802,8 +1030,8 @@ void ListView::RebuildLocked(std::vector<Row*>& rows) {
 void ListView::RelocateLocked(Row* from, Row* to) {
   Leaf* leaf = from->leaf;
   int pos = 0;
-  while (leaf->rows[pos] != from) ++pos;
-  leaf->rows[pos] = to;
+  while (leaf->entry[pos] != from) ++pos;
+  leaf->entry[pos] = to;
   if (pos == 0) UpdateFirst(leaf);
   auto relink = [&](ChainIndex& index, Row* Row::*prev, Row* Row::*next) {
     if (!(from->*next)) return;  // not in this chain index
@@ -843,16 +1071,35 @@ int ListView::RowCount() const {
 
 int ListView::InsertRow(int position, std::span<const std::string_view> cells, int image,
                         std::uint32_t param) {
+  std::lock_guard wl(write_mutex_);
+  return InsertRowWriterLocked(position, cells, image, param);
+}
+
+int ListView::InsertRowIfNew(int position, std::span<const std::string_view> cells, int image,
+                             std::uint32_t param, bool matchCase) {
+  std::lock_guard wl(write_mutex_);  // the index cannot change under us
+  const std::string_view text0 = cells.empty() ? std::string_view() : CutCell(cells[0]);
+  if (detail::Row* head = key_index_->HeadForText(text0)) {
+    if (!matchCase) return kDuplicateRow;
+    detail::Row* r = head;
+    do {
+      if (detail::CellOf(r, 0) == text0) return kDuplicateRow;
+      r = r->key_next;
+    } while (r != head);
+  }
+  return InsertRowWriterLocked(position, cells, image, param);
+}
+
+int ListView::InsertRowWriterLocked(int position, std::span<const std::string_view> cells,
+                                    int image, std::uint32_t param) {
   const std::size_t ncols = std::max<std::size_t>(1, ColumnCount());
-  detail::Row* row = detail::NewRow(cells.first(std::min(cells.size(), ncols)));
+  detail::Row* row = detail::NewRow(*arena_, cells.first(std::min(cells.size(), ncols)));
   row->image = image;
   row->param = param;
   row->key_hash = HashFolded(detail::CellOf(row, 0));
-
-  std::lock_guard wl(write_mutex_);
   std::unique_lock lk(rw_mutex_);
   if (count_ >= row_limit_) {
-    detail::FreeRow(row);
+    detail::FreeRow(*arena_, row);
     return -1;
   }
   const int index =
@@ -924,12 +1171,17 @@ bool ListView::SetCellText(int row, int column, std::string_view text) {
   if (column >= n && text.empty()) return true;
   cells[column] = text;
   const int k = std::max(n, column + 1);
-  detail::Row* moved = detail::NewRow(std::span<const std::string_view>(cells, k), r);
+  detail::Row* moved = detail::NewRow(*arena_, std::span<const std::string_view>(cells, k), r);
   if (column == 0) key_index_->Remove(r);
   RelocateLocked(r, moved);
-  detail::FreeRow(r);
+  detail::FreeRow(*arena_, r);
   r = moved;
   if (column == 0) {
+    Leaf* leaf = r->leaf;
+    int pos = 0;
+    while (leaf->entry[pos] != r) ++pos;
+    SetEntryKey(leaf, pos);
+    if (pos == 0) UpdateFirst(leaf);
     r->key_hash = HashFolded(detail::CellOf(r, 0));
     key_index_->Insert(r, false, [this](const detail::Row* x) { return IndexOfLocked(x); });
   }
@@ -1173,7 +1425,7 @@ std::size_t ListView::MemoryBytes() const {
   std::vector<detail::Row*> rows;
   CollectLocked(rows);
   std::size_t bytes = 0;
-  for (const detail::Row* r : rows) bytes += sizeof(detail::Row) + detail::BlobSize(r);
+  for (const detail::Row* r : rows) bytes += detail::RowBytes(r);
   bytes += static_cast<std::size_t>(count_) * sizeof(void*) * 4 / 3;  // leaf slots
   return bytes + key_index_->Bytes() + param_index_->Bytes() + selected_.capacity() * sizeof(void*);
 }

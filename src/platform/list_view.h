@@ -54,6 +54,7 @@ struct Node;
 struct Leaf;
 struct Inner;
 class ChainIndex;
+class RowArena;
 }  // namespace detail
 
 // Read-only access to one row during a sort comparison.
@@ -112,6 +113,11 @@ class ListView {
   int InsertRow(int position, std::string_view text0, int image, std::uint32_t param) {
     return InsertRow(position, std::span<const std::string_view>(&text0, 1), image, param);
   }
+  // InsertRow unless a row's column 0 equals text (case-insensitive; with
+  // matchCase only byte-equal rows count): then kDuplicateRow.
+  static constexpr int kDuplicateRow = -2;
+  int InsertRowIfNew(int position, std::span<const std::string_view> cells, int image,
+                     std::uint32_t param, bool matchCase);
   bool DeleteRow(int row);
   void DeleteAllRows();
 
@@ -170,6 +176,8 @@ class ListView {
  private:
   detail::Row* RowAtLocked(int index) const;
   int IndexOfLocked(const detail::Row* row) const;
+  int InsertRowWriterLocked(int position, std::span<const std::string_view> cells, int image,
+                            std::uint32_t param);
   int InsertAtLocked(int position, detail::Row* row);
   int InsertSortedLocked(detail::Row* row);
   void UnlinkLocked(detail::Row* row);
@@ -182,6 +190,7 @@ class ListView {
 
   mutable std::mutex write_mutex_;        // serialises structural writers
   mutable std::shared_mutex rw_mutex_;    // readers shared, writes exclusive
+  std::unique_ptr<detail::RowArena> arena_;
   detail::Node* root_ = nullptr;
   int count_ = 0;
   std::unique_ptr<detail::ChainIndex> key_index_;
@@ -189,6 +198,7 @@ class ListView {
   std::vector<detail::Row*> selected_;    // unordered set of selected rows
   detail::Row* focused_ = nullptr;
   std::vector<ColumnInfo> columns_;
+  std::atomic<int> column_count_{0};  // columns_.size(), readable without the lock
   AutoSort auto_sort_ = AutoSort::kOff;
   int row_limit_ = 50'000'000;
   std::atomic<std::uint64_t> changes_{0};

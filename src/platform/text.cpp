@@ -6,14 +6,31 @@
 
 namespace lt {
 
+namespace {
+
+std::uint64_t Load8(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+}  // namespace
+
 int CompareFolded(std::string_view a, std::string_view b) {
   const std::size_t n = a.size() < b.size() ? a.size() : b.size();
-  const auto* pa = reinterpret_cast<const unsigned char*>(a.data());
-  const auto* pb = reinterpret_cast<const unsigned char*>(b.data());
-  for (std::size_t i = 0; i < n; ++i) {
-    if (pa[i] == pb[i]) continue;
-    const int ca = FoldByte(pa[i]);
-    const int cb = FoldByte(pb[i]);
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const std::uint64_t wa = Load8(a.data() + i);
+    const std::uint64_t wb = Load8(b.data() + i);
+    if (wa == wb) continue;
+    const std::uint64_t diff = FoldWord(wa) ^ FoldWord(wb);
+    if (diff == 0) continue;
+    const std::size_t k = i + static_cast<std::size_t>(__builtin_ctzll(diff) / 8);
+    return FoldByte(static_cast<unsigned char>(a[k])) - FoldByte(static_cast<unsigned char>(b[k]));
+  }
+  for (; i < n; ++i) {
+    const int ca = FoldByte(static_cast<unsigned char>(a[i]));
+    const int cb = FoldByte(static_cast<unsigned char>(b[i]));
     if (ca != cb) return ca - cb;
   }
   if (a.size() == b.size()) return 0;
@@ -24,14 +41,34 @@ bool EqualsFolded(std::string_view a, std::string_view b) {
   return a.size() == b.size() && CompareFolded(a, b) == 0;
 }
 
-std::uint64_t HashFolded(std::string_view s) {
-  // FNV-1a over the folded bytes, finished with a 64-bit mixer so that the
-  // low bits (used for the table slot) depend on every byte.
-  std::uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : s) {
-    h ^= FoldByte(c);
-    h *= 1099511628211ull;
+std::size_t FoldedCommonPrefix(std::string_view a, std::string_view b) {
+  const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const std::uint64_t diff = FoldWord(Load8(a.data() + i)) ^ FoldWord(Load8(b.data() + i));
+    if (diff != 0) return i + static_cast<std::size_t>(__builtin_ctzll(diff) / 8);
   }
+  while (i < n && FoldByte(static_cast<unsigned char>(a[i])) ==
+                      FoldByte(static_cast<unsigned char>(b[i])))
+    ++i;
+  return i;
+}
+
+std::uint64_t HashFolded(std::string_view s) {
+  // Folded 8-byte words, each multiplied in; the length and a final mixer
+  // make the low bits (used for table slots) depend on every byte.
+  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    h ^= FoldWord(Load8(s.data() + i));
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 32;
+  }
+  std::uint64_t tail = 0;
+  for (std::size_t k = 0; i + k < s.size(); ++k)
+    tail |= static_cast<std::uint64_t>(FoldByte(static_cast<unsigned char>(s[i + k]))) << (8 * k);
+  h ^= tail;
+  h *= 0xc4ceb9fe1a85ec53ull;
   h ^= h >> 33;
   h *= 0xff51afd7ed558ccdull;
   h ^= h >> 33;

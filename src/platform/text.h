@@ -28,9 +28,21 @@ inline constexpr LowerTable kLowerTable{};
 
 inline unsigned char FoldByte(unsigned char c) { return kLowerTable.map[c]; }
 
+// The lower-case table applied to the 8 bytes of a word at once (A..Z only).
+inline std::uint64_t FoldWord(std::uint64_t w) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  const std::uint64_t low7 = w & (0x7F * kOnes);
+  const std::uint64_t geA = low7 + (0x80 - 'A') * kOnes;      // high bit: byte >= 'A'
+  const std::uint64_t gtZ = low7 + (0x80 - 'Z' - 1) * kOnes;  // high bit: byte > 'Z'
+  const std::uint64_t upper = (geA ^ gtZ) & ~w & (0x80 * kOnes);
+  return w | (upper >> 2);
+}
+
 // Compares a and b byte by byte through the lower-case table: <0, 0, >0.
 int CompareFolded(std::string_view a, std::string_view b);
 bool EqualsFolded(std::string_view a, std::string_view b);
+// Number of leading bytes equal under the lower-case table.
+std::size_t FoldedCommonPrefix(std::string_view a, std::string_view b);
 // A 64-bit hash of the folded bytes: equal under EqualsFolded means equal hash.
 std::uint64_t HashFolded(std::string_view s);
 std::string ToLowerCopy(std::string_view s);
