@@ -1,0 +1,221 @@
+// Targeted cases of the list-view store; list_view_model_test.cpp checks it
+// against a reference model on random operations.
+#include "platform/list_view.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace lt {
+namespace {
+
+std::vector<std::string> Column0(const ListView& v) {
+  std::vector<std::string> out;
+  for (int i = 0; i < v.RowCount(); ++i) out.push_back(v.CellText(i, 0));
+  return out;
+}
+
+ListView& WithColumns(ListView& v, int n) {
+  for (int c = 0; c < n; ++c) v.InsertColumn(c, "c" + std::to_string(c), 100);
+  return v;
+}
+
+TEST(ListView, AutoSortKeepsFoldedOrderAndEqualKeysInArrivalOrder) {
+  ListView v;
+  WithColumns(v, 2);
+  v.SetAutoSort(AutoSort::kAscending);
+  for (const char* t : {"b", "A", "a", "C", "_x", "B"}) v.InsertRow(0, t, 1, 0);
+  EXPECT_EQ(Column0(v), (std::vector<std::string>{"_x", "A", "a", "b", "B", "C"}));
+  v.SetAutoSort(AutoSort::kDescending);
+  EXPECT_EQ(v.InsertRow(0, "zz", 1, 0), 0);
+  // Switching the mode does not reorder what is there.
+  v.SetAutoSort(AutoSort::kOff);
+  EXPECT_EQ(v.InsertRow(3, "mid", 1, 0), 3);
+  EXPECT_EQ(v.CellText(3, 0), "mid");
+}
+
+TEST(ListView, MissingRowsAndColumnsReadEmptyAndRefuseWrites) {
+  ListView v;
+  WithColumns(v, 2);
+  v.InsertRow(0, "row", 3, 7);
+  EXPECT_EQ(v.CellText(5, 0), "");
+  EXPECT_EQ(v.CellText(0, 1), "");
+  EXPECT_EQ(v.CellText(0, 8), "");
+  EXPECT_EQ(v.CellText(-1, 0), "");
+  EXPECT_FALSE(v.SetCellText(0, 2, "no such column"));
+  EXPECT_FALSE(v.SetCellText(1, 0, "no such row"));
+  EXPECT_FALSE(v.DeleteRow(1));
+  EXPECT_FALSE(v.DeleteColumn(5));
+  EXPECT_EQ(v.Param(9), 0u);
+  EXPECT_EQ(v.FindExact("", -1), -1);
+}
+
+TEST(ListView, CellsAreCutAt1023Bytes) {
+  ListView v;
+  WithColumns(v, 2);
+  const std::string longText(5000, 'x');
+  const std::string_view cells[] = {longText, longText};
+  v.InsertRow(0, cells, 0, 0);
+  EXPECT_EQ(v.CellText(0, 0).size(), 1023u);
+  EXPECT_EQ(v.CellText(0, 1).size(), 1023u);
+  EXPECT_EQ(v.FindExact(longText.substr(0, 1023), -1), 0);
+}
+
+TEST(ListView, FindExactIsCaseInsensitiveAndStartsAfterTheStartRow) {
+  ListView v;
+  WithColumns(v, 1);
+  for (const char* t : {"Url", "other", "URL", "url"}) v.InsertRow(v.RowCount(), t, 0, 0);
+  EXPECT_EQ(v.FindExact("uRl", -1), 0);
+  EXPECT_EQ(v.FindExact("url", 0), 2);
+  EXPECT_EQ(v.FindExact("url", 2), 3);
+  EXPECT_EQ(v.FindExact("url", 3), -1);
+  EXPECT_EQ(v.FindExact("ur", -1), -1);
+  // Changing column 0 re-keys the row without moving it.
+  v.SetCellText(1, 0, "URL");
+  EXPECT_EQ(v.FindExact("url", 0), 1);
+  EXPECT_EQ(v.CellText(1, 0), "URL");
+}
+
+TEST(ListView, FindParamWithStartAndWrap) {
+  ListView v;
+  WithColumns(v, 1);
+  for (std::uint32_t p : {5u, 9u, 5u}) v.InsertRow(v.RowCount(), "r", 0, p);
+  EXPECT_EQ(v.FindParam(5, -1), 0);
+  EXPECT_EQ(v.FindParam(5, 0), 2);
+  EXPECT_EQ(v.FindParam(5, 2), -1);
+  EXPECT_EQ(v.FindParam(5, 2, true), 0);
+  EXPECT_EQ(v.FindParam(9, 1, true), 1);
+  EXPECT_EQ(v.FindParam(77, -1, true), -1);
+  v.DeleteRow(0);
+  EXPECT_EQ(v.FindParam(5, -1), 1);
+}
+
+TEST(ListView, FindContainingStopsAtAnEmptyColumn0) {
+  ListView v;
+  WithColumns(v, 1);
+  for (const char* t : {"Alpha", "", "xALPHAx"}) v.InsertRow(v.RowCount(), t, 0, 0);
+  EXPECT_EQ(v.FindContaining("alpha", -1), 0);
+  EXPECT_EQ(v.FindContaining("alpha", 0), -1);  // row 1 is empty: the scan ends
+  EXPECT_EQ(v.FindContaining("alpha", 1), 2);
+}
+
+TEST(ListView, ColumnsMoveTheirCells) {
+  ListView v;
+  WithColumns(v, 3);
+  const std::string_view cells[] = {"a", "b", "c"};
+  v.InsertRow(0, cells, 0, 0);
+  EXPECT_EQ(v.InsertColumn(1, "new", 50), 1);
+  EXPECT_EQ(v.GetRow(0).cells, (std::vector<std::string>{"a", "", "b", "c"}));
+  EXPECT_TRUE(v.DeleteColumn(0));
+  EXPECT_EQ(v.GetRow(0).cells, (std::vector<std::string>{"", "b", "c"}));
+  EXPECT_EQ(v.ColumnCaption(0), "new");
+  EXPECT_EQ(v.FindExact("", -1), 0);  // column 0 is re-keyed
+  for (int c = v.ColumnCount(); c < kMaxColumns; ++c) v.InsertColumn(c, "x", 10);
+  EXPECT_EQ(v.InsertColumn(0, "too many", 10), -1);
+  EXPECT_EQ(v.ColumnCaption(0).size(), 3u);
+  v.SetColumnCaption(0, std::string(100, 'k'));
+  EXPECT_EQ(v.ColumnCaption(0).size(), kMaxCaptionBytes);
+}
+
+TEST(ListView, SelectionAndFocus) {
+  ListView v;
+  WithColumns(v, 1);
+  for (int i = 0; i < 10; ++i) v.InsertRow(i, "r" + std::to_string(i), 0, 0);
+  v.SetState(3, kRowSelected | kRowFocused, kRowSelected | kRowFocused);
+  v.SetState(7, kRowSelected | kRowFocused, kRowSelected | kRowFocused);
+  EXPECT_EQ(v.NextWithState(-1, kRowSelected), 3);
+  EXPECT_EQ(v.NextWithState(3, kRowSelected), 7);
+  EXPECT_EQ(v.NextWithState(-1, kRowFocused), 7);  // one focused row at a time
+  EXPECT_EQ(v.State(3), kRowSelected);
+  v.DeleteRow(3);
+  EXPECT_EQ(v.NextWithState(-1, kRowSelected), 6);
+  v.SetState(-1, kRowSelected | kRowFocused, 0);
+  EXPECT_EQ(v.SelectedCount(), 0);
+  EXPECT_EQ(v.NextWithState(-1, kRowFocused), -1);
+}
+
+TEST(ListView, SortIsStableAndCanBeStopped) {
+  ListView v;
+  WithColumns(v, 2);
+  for (int i = 0; i < 500; ++i) {
+    const std::string key = std::to_string(i % 7);
+    const std::string_view cells[] = {key, std::to_string(i)};
+    v.InsertRow(i, cells, 0, static_cast<std::uint32_t>(i));
+  }
+  auto byKey = [](const RowRef& a, const RowRef& b) { return a.Cell(0).compare(b.Cell(0)); };
+  EXPECT_TRUE(v.Sort(byKey));
+  for (int i = 1; i < 500; ++i) {
+    const bool sameKey = v.CellText(i, 0) == v.CellText(i - 1, 0);
+    ASSERT_TRUE(v.CellText(i - 1, 0) <= v.CellText(i, 0));
+    if (sameKey) {
+      ASSERT_LT(v.Param(i - 1), v.Param(i)) << "stable";
+    }
+  }
+  EXPECT_EQ(v.FindParam(123, -1) >= 0, true);
+  // A comparison that is no order at all still leaves every row once.
+  int calls = 0;
+  EXPECT_FALSE(v.Sort([](const RowRef&, const RowRef&) { return -1; },
+                      [&calls] { return ++calls > 3; }));
+  std::vector<bool> seen(500, false);
+  for (int i = 0; i < v.RowCount(); ++i) seen[v.Param(i)] = true;
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), true), 500);
+}
+
+TEST(ListView, RowLimitRefusesAndChangeCounterMoves) {
+  ListView v;
+  WithColumns(v, 1);
+  v.SetRowLimit(2);
+  const auto before = v.ChangeCounter();
+  EXPECT_EQ(v.InsertRow(0, "a", 0, 0), 0);
+  EXPECT_EQ(v.InsertRow(1, "b", 0, 0), 1);
+  EXPECT_EQ(v.InsertRow(2, "c", 0, 0), -1);
+  EXPECT_GT(v.ChangeCounter(), before);
+  EXPECT_EQ(v.InsertRowIfNew(0, std::span<const std::string_view>(), 0, 0, false), -1);
+}
+
+TEST(ListView, InsertRowIfNewHonoursCase) {
+  ListView v;
+  WithColumns(v, 1);
+  const std::string_view a[] = {"Http://X"};
+  const std::string_view b[] = {"http://x"};
+  EXPECT_EQ(v.InsertRowIfNew(0, a, 0, 0, false), 0);
+  EXPECT_EQ(v.InsertRowIfNew(1, b, 0, 1, false), ListView::kDuplicateRow);
+  EXPECT_EQ(v.InsertRowIfNew(1, b, 0, 1, true), 1);
+  EXPECT_EQ(v.InsertRowIfNew(2, b, 0, 2, true), ListView::kDuplicateRow);
+  EXPECT_EQ(v.RowCount(), 2);
+}
+
+TEST(ListView, ManyRowsKeepIndexesConsistent) {
+  // Enough rows for several tree levels; deleting most of them empties leaves.
+  ListView v;
+  WithColumns(v, 1);
+  v.SetAutoSort(AutoSort::kAscending);
+  const int n = 20000;
+  for (int i = 0; i < n; ++i) {
+    const std::string key = "http://host/" + std::to_string((i * 7919) % n);
+    v.InsertRow(0, key, 0, static_cast<std::uint32_t>(i));
+  }
+  for (int i = 0; i < n; i += 997) {
+    const std::string key = "http://host/" + std::to_string((i * 7919) % n);
+    const int at = v.FindExact(key, -1);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(v.Param(at), static_cast<std::uint32_t>(i));
+    EXPECT_EQ(v.FindParam(static_cast<std::uint32_t>(i), -1), at);
+  }
+  for (int i = 1; i < n; ++i) ASSERT_LE(CompareFolded(v.CellText(i - 1, 0), v.CellText(i, 0)), 0);
+  for (int i = n - 1; i >= 0; i -= 1) {
+    if (i % 10 != 0) v.DeleteRow(i);
+  }
+  EXPECT_EQ(v.RowCount(), n / 10);
+  for (int i = 0; i < v.RowCount(); ++i) {
+    ASSERT_EQ(v.FindExact(v.CellText(i, 0), -1), i);
+  }
+  v.DeleteAllRows();
+  EXPECT_EQ(v.RowCount(), 0);
+  EXPECT_EQ(v.InsertRow(0, "again", 0, 0), 0);
+}
+
+}  // namespace
+}  // namespace lt
