@@ -82,8 +82,12 @@ void AddAndFind(benchmark::State& state, bool halfDuplicates) {
   }
 }
 
-void BM_AddFindDistinct(benchmark::State& state) { AddAndFind(state, false); }
-void BM_AddFindHalfDuplicates(benchmark::State& state) { AddAndFind(state, true); }
+void BM_AddFindDistinct(benchmark::State& state) {
+  AddAndFind(state, false);
+}
+void BM_AddFindHalfDuplicates(benchmark::State& state) {
+  AddAndFind(state, true);
+}
 
 BENCHMARK(BM_AddFindDistinct)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_AddFindHalfDuplicates)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);

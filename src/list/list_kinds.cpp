@@ -13,11 +13,11 @@ using Cols = std::vector<ColumnSpec>;
 // Kind 0 and the crawler kinds 10 and 11 in the three search forms.
 Cols SearchForm(int searchForKind) {
   if (searchForKind == 7) {
-    return {{"IP", col::Ip},       {"Context", col::Title}, {"Line", col::Line},
-            {"Offset", col::Offset}, {"File", col::File},   {"File Date", col::Date}};
+    return {{"IP", col::Ip},         {"Context", col::Title}, {"Line", col::Line},
+            {"Offset", col::Offset}, {"File", col::File},     {"File Date", col::Date}};
   }
   if (searchForKind >= 4) {
-    return {{"Item", col::Url}, {"Line", col::Line},      {"Offset", col::Offset},
+    return {{"Item", col::Url},  {"Line", col::Line},      {"Offset", col::Offset},
             {"File", col::File}, {"File Date", col::Date}, {"File Size", col::Size}};
   }
   return {{"Url", col::Url},
@@ -29,16 +29,16 @@ Cols SearchForm(int searchForKind) {
 
 Cols CrawlForm(int searchForKind, bool keepFile) {
   Cols c = SearchForm(searchForKind);
-  const auto file = std::find_if(c.begin(), c.end(),
-                                 [](const ColumnSpec& s) { return s.caption == "File"; });
+  const auto file =
+      std::find_if(c.begin(), c.end(), [](const ColumnSpec& s) { return s.caption == "File"; });
   c.erase(keepFile ? file + 1 : file, c.end());
   c.push_back({"Remote File", col::RemoteFile});
   return c;
 }
 
 Cols IndexForm(int form) {
-  Cols c{{"Url", col::IndexUrl}, {"User", col::User},     {"Hits", col::Number},
-         {"Date 1", col::Date},  {"Date 2", col::Date},   {"Offset", col::Offset},
+  Cols c{{"Url", col::IndexUrl}, {"User", col::User},   {"Hits", col::Number},
+         {"Date 1", col::Date},  {"Date 2", col::Date}, {"Offset", col::Offset},
          {"Type", col::Type}};
   if (form == 1) c.push_back({"Title", col::Title});
   if (form == 2) {
@@ -83,15 +83,18 @@ std::vector<ColumnSpec> KindColumns(int listKind, int searchForKind, const KindF
               {"Hits", col::Number},  {"Date 1", col::Date}, {"Date 2", col::Date},
               {"Offset", col::Offset}};
     case 9:
-      return {{"File", col::File},     {"Domain", col::Domain}, {"Created", col::Date},
-              {"Expires", col::Date},  {"Name", col::Text},     {"Data", col::Text}};
+      return {{"File", col::File},    {"Domain", col::Domain}, {"Created", col::Date},
+              {"Expires", col::Date}, {"Name", col::Text},     {"Data", col::Text}};
     case 10:
       return CrawlForm(searchForKind, true);
     case 11:
       return CrawlForm(searchForKind, false);
     case 12:
-      return {{"File", col::File}, {"A", col::Number}, {"B", col::Number},
-              {"C", col::Number},  {"Type", col::Title}};
+      return {{"File", col::File},
+              {"A", col::Number},
+              {"B", col::Number},
+              {"C", col::Number},
+              {"Type", col::Title}};
     case 13:
       return {{"Url", col::RasUrl}, {"Last modified", col::Date}};
     case 14:
@@ -115,12 +118,8 @@ std::vector<ColumnSpec> KindColumns(int listKind, int searchForKind, const KindF
       return {{"File", col::FileEntry}, {"App", col::Link},      {"Modified", col::Date},
               {"Created", col::Date},   {"Accessed", col::Date}, {"Size", col::Size}};
     case 18: {
-      Cols c{{"A", col::CsvFirst},
-             {"B", col::CsvSecond},
-             {"C", col::CsvField},
-             {"D", col::CsvField},
-             {"E", col::CsvField},
-             {"F", col::CsvField}};
+      Cols c{{"A", col::CsvFirst}, {"B", col::CsvSecond}, {"C", col::CsvField},
+             {"D", col::CsvField}, {"E", col::CsvField},  {"F", col::CsvField}};
       if (forms.parseForm == 2) {
         c.push_back({"G", col::CsvField});
         c.push_back({"H", col::CsvField});
@@ -140,28 +139,29 @@ std::vector<ColumnSpec> KindColumns(int listKind, int searchForKind, const KindF
     case 20:
       return {{"Remote File", col::Text}};
     case 21:
-      return {{"Links", col::Url},
-              {"Level", col::Size},
-              {"Parent", col::Url},
-              {"Status", col::Status}};
+      return {
+          {"Links", col::Url}, {"Level", col::Size}, {"Parent", col::Url}, {"Status", col::Status}};
     case 22:
       return {{"Remote File", col::Url}, {"Size", col::Size}};
     case 23:
-      return {{"Remote File", col::Url},    {"Status", col::Title}, {"Redirected to", col::Text},
-              {"Size", col::Text},          {"Last Modified", col::Text}, {"URL", col::Text}};
+      return {{"Remote File", col::Url}, {"Status", col::Title},       {"Redirected to", col::Text},
+              {"Size", col::Text},       {"Last Modified", col::Text}, {"URL", col::Text}};
     case 24:
-      return {{"Proxy", col::Ip},         {"Status", col::Status},
-              {"msec", col::Number},      {"Imported from", col::ImportedFrom},
-              {"Content", col::Size},     {"", col::Text}};
+      return {{"Proxy", col::Ip},     {"Status", col::Status},
+              {"msec", col::Number},  {"Imported from", col::ImportedFrom},
+              {"Content", col::Size}, {"", col::Text}};
     case 26:
       return {{"Content", col::Url}, {"Type", col::Title}};
     case 27:
-      return {{"Process", col::Misc}, {"PID", col::Number}, {"Started", col::Date},
-              {"Path", col::File},    {"Command", col::Misc}};
+      return {{"Process", col::Misc},
+              {"PID", col::Number},
+              {"Started", col::Date},
+              {"Path", col::File},
+              {"Command", col::Misc}};
     case 28:
       return {{"Line", col::TextLine}};
     case 29:
-      return {{"File", col::FileEntry}, {"MD5 sum", col::Md5},    {"Modified", col::Date},
+      return {{"File", col::FileEntry}, {"MD5 sum", col::Md5},   {"Modified", col::Date},
               {"Created", col::Date},   {"Accessed", col::Date}, {"Size", col::Size}};
     case 30:
       return {{"Line", col::Line}, {"MD5 sum", col::Md5}};
@@ -361,12 +361,23 @@ void MainList::ApplyListKind(int mode, int searchFor) {
       continue;
     }
     switch (ColumnType[c]) {
-      case col::Date: view_.SetColumnWidth(c, widths.date); break;
-      case col::Size: view_.SetColumnWidth(c, widths.size); break;
-      case col::Line: view_.SetColumnWidth(c, widths.line); break;
-      case col::Offset: view_.SetColumnWidth(c, widths.offset); break;
-      case col::Ip: view_.SetColumnWidth(c, widths.ip); break;
-      default: break;
+      case col::Date:
+        view_.SetColumnWidth(c, widths.date);
+        break;
+      case col::Size:
+        view_.SetColumnWidth(c, widths.size);
+        break;
+      case col::Line:
+        view_.SetColumnWidth(c, widths.line);
+        break;
+      case col::Offset:
+        view_.SetColumnWidth(c, widths.offset);
+        break;
+      case col::Ip:
+        view_.SetColumnWidth(c, widths.ip);
+        break;
+      default:
+        break;
     }
   }
 

@@ -30,8 +30,8 @@ MainList::~MainList() {
 // ---------------------------------------------------------------- adding rows
 
 bool MainList::DuplicateCheckApplies() const {
-  const bool kind = ListKind == 0 || ListKind == 7 || ListKind == 10 || ListKind == 11 ||
-                    ListKind == 14;
+  const bool kind =
+      ListKind == 0 || ListKind == 7 || ListKind == 10 || ListKind == 11 || ListKind == 14;
   return duplicateMode == 2 && kind && hitRateMode == 0 && columnCount() >= 3;
 }
 
@@ -50,9 +50,9 @@ bool MainList::IsDuplicate(std::string_view text0) const {
 }
 
 void MainList::ReportAddError(std::string_view text0) {
-  ui_.MessageBox(Format("Error adding item %.*s to list", static_cast<int>(text0.size()),
-                        text0.data()),
-                 "Error", MsgIcon::kInformation, MsgButtons::kOk);
+  ui_.MessageBox(
+      Format("Error adding item %.*s to list", static_cast<int>(text0.size()), text0.data()),
+      "Error", MsgIcon::kInformation, MsgButtons::kOk);
   operationCode.store(0);
 }
 
@@ -68,9 +68,9 @@ int MainList::InsertMainRow(std::string_view text0, std::string_view text1,
   const std::span<const std::string_view> row(cells.data(),
                                               static_cast<std::size_t>(std::max(1, ncols)));
   // The duplicate check and the insertion in one step of the store.
-  const int index = unique ? view_.InsertRowIfNew(itemCounter, row, rowImage, paramCounter,
-                                                  caseSensitive)
-                           : view_.InsertRow(itemCounter, row, rowImage, paramCounter);
+  const int index =
+      unique ? view_.InsertRowIfNew(itemCounter, row, rowImage, paramCounter, caseSensitive)
+             : view_.InsertRow(itemCounter, row, rowImage, paramCounter);
   if (index == ListView::kDuplicateRow) {
     itemCounter = savedItemCounter;
     paramCounter = savedParamCounter;
@@ -126,8 +126,7 @@ int MainList::AddListRecord(const ListRecord& record, long long hits) {
 int MainList::AddDomainItem(std::string_view text0, int iconMode) {
   ++domainCounter;
   const int image = iconMode == 1 ? RowIcon(text0) : ICO_FOLDCL;
-  return domain_.InsertRow(domainCounter, text0, image,
-                           static_cast<std::uint32_t>(domainCounter));
+  return domain_.InsertRow(domainCounter, text0, image, static_cast<std::uint32_t>(domainCounter));
 }
 
 // ---------------------------------------------------------------- clearing
@@ -228,11 +227,14 @@ void SetCellText(ListView& view, int row, int column, std::string_view text) {
   view.SetCellText(row, column, text);
 }
 
-int GetRowCount(const ListView& view) { return view.RowCount(); }
+int GetRowCount(const ListView& view) {
+  return view.RowCount();
+}
 
 void SetAutoSort(ListView& view, int mode) {
-  view.SetAutoSort(mode == 1 ? AutoSort::kAscending
-                             : mode == 2 ? AutoSort::kDescending : AutoSort::kOff);
+  view.SetAutoSort(mode == 1   ? AutoSort::kAscending
+                   : mode == 2 ? AutoSort::kDescending
+                               : AutoSort::kOff);
 }
 
 }  // namespace lt

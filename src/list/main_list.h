@@ -37,10 +37,30 @@ inline constexpr int kTimerClearLong = 982;       // 4000 ms
 
 // Icons of the own image list (index = image of a row).
 enum RowIconIndex : int {
-  ICO_FOLDCL = 0, ICO_LINE = 1, ICO_TXT = 2, ICO_ZIP = 3, ICO_EXE = 4, ICO_IMAGE = 5,
-  ICO_JS = 6, ICO_AVI = 7, ICO_WAV = 8, ICO_BIN = 9, ICO_FONT = 10, ICO_DLL = 11,
-  ICO_DEL = 12, ICO_ASP = 13, ICO_BAT = 14, ICO_JPG = 15, ICO_BMP = 16, ICO_CPP = 17,
-  ICO_RAR = 18, ICO_OK = 19, ICO_PDF = 20, ICO_FOLDCL2 = 21, ICO_WORD = 22, ICO_PPT = 23,
+  ICO_FOLDCL = 0,
+  ICO_LINE = 1,
+  ICO_TXT = 2,
+  ICO_ZIP = 3,
+  ICO_EXE = 4,
+  ICO_IMAGE = 5,
+  ICO_JS = 6,
+  ICO_AVI = 7,
+  ICO_WAV = 8,
+  ICO_BIN = 9,
+  ICO_FONT = 10,
+  ICO_DLL = 11,
+  ICO_DEL = 12,
+  ICO_ASP = 13,
+  ICO_BAT = 14,
+  ICO_JPG = 15,
+  ICO_BMP = 16,
+  ICO_CPP = 17,
+  ICO_RAR = 18,
+  ICO_OK = 19,
+  ICO_PDF = 20,
+  ICO_FOLDCL2 = 21,
+  ICO_WORD = 22,
+  ICO_PPT = 23,
   ICO_CSV = 24,
 };
 inline constexpr int kOwnIconCount = 25;
@@ -60,10 +80,10 @@ struct ColumnWidthSettings {
 
 // Which form a list kind with several forms takes (set by its producer).
 struct KindForms {
-  bool hitDetails = false;  // kind 6: with hit details
-  int indexFileForm = 0;    // kind 5: 0 unknown index file, 1 history, 2 cache
+  bool hitDetails = false;     // kind 6: with hit details
+  int indexFileForm = 0;       // kind 5: 0 unknown index file, 1 history, 2 cache
   bool recentUserDir = false;  // kind 16: "User dir" column
-  int parseForm = 0;        // kind 18: 0 parsed text, 1 with "File" column, 2 CSV
+  int parseForm = 0;           // kind 18: 0 parsed text, 1 with "File" column, 2 CSV
   bool operator==(const KindForms&) const = default;
 };
 
@@ -110,23 +130,23 @@ class MainList {
   int itemCounter = -1;
   std::uint32_t paramCounter = 0xFFFFFFFFu;
   int lastAddedRow = -1;
-  int hitRateMode = 0;      // 0 off, 1 "Hits" in column 1, 2 item and "Hits" only
-  int searchForKind = 0;    // 0..7
-  int duplicateMode = 2;    // 0..4; 2 = "Omit &all duplicates"
+  int hitRateMode = 0;    // 0 off, 1 "Hits" in column 1, 2 item and "Hits" only
+  int searchForKind = 0;  // 0..7
+  int duplicateMode = 2;  // 0..4; 2 = "Omit &all duplicates"
   bool caseSensitive = false;
   std::atomic<int> operationCode{0};
 
   // Further state the operations read.
   IconMode iconMode = IconMode::kOwn;
-  bool userPrefixOption = false;    // user-defined search option "Prefix"
-  bool engineDuplicateFlag = false; // set by the scanner set-up
-  bool noTitleText = true;          // no row has a column-1 text yet
+  bool userPrefixOption = false;     // user-defined search option "Prefix"
+  bool engineDuplicateFlag = false;  // set by the scanner set-up
+  bool noTitleText = true;           // no row has a column-1 text yet
   bool domainViewShown = false;
-  bool textPaneWindow = false;      // this window is a text-pane window
-  bool selectionSuppressed = false; // during bulk edits
-  bool sortedByColumn0 = true;      // rows are in column-0 order
+  bool textPaneWindow = false;       // this window is a text-pane window
+  bool selectionSuppressed = false;  // during bulk edits
+  bool sortedByColumn0 = true;       // rows are in column-0 order
   int relativePathMode = 0;
-  int rowImage = ICO_LINE;          // image of the next row while operationCode is 110
+  int rowImage = ICO_LINE;  // image of the next row while operationCode is 110
   int domainCounter = -1;
   std::string currentProxy;
   KindForms forms;
@@ -173,9 +193,9 @@ class MainList {
  private:
   bool DuplicateCheckApplies() const;
   bool IsDuplicate(std::string_view text0) const;
-  int InsertMainRow(std::string_view text0, std::string_view text1,
-                    const std::string_view* more, int moreCount, bool unique,
-                    int savedItemCounter, std::uint32_t savedParamCounter);
+  int InsertMainRow(std::string_view text0, std::string_view text1, const std::string_view* more,
+                    int moreCount, bool unique, int savedItemCounter,
+                    std::uint32_t savedParamCounter);
   void AdvanceCounters(long long hits);
   void ReportAddError(std::string_view text0);
   int DefaultWidth(int column) const;

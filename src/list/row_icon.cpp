@@ -62,7 +62,8 @@ const std::vector<PackedRule>& PackedRules() {
     for (const IconRule& rule : kIconRules)
       for (std::string_view e : rule.exts)
         if (!e.empty()) v.push_back({PackExt(e), rule.icon});
-    std::sort(v.begin(), v.end(), [](const PackedRule& a, const PackedRule& b) { return a.key < b.key; });
+    std::sort(v.begin(), v.end(),
+              [](const PackedRule& a, const PackedRule& b) { return a.key < b.key; });
     return v;
   }();
   return rules;

@@ -113,8 +113,7 @@ void MainList::ShowListStatus(int code) {
       ui_.SetStatusPart(0, "Clearing current list ...");
       break;
     case 6:
-      ui_.SetStatusPart(0, currentProxy.empty() ? std::string()
-                                                : "Proxy: " + currentProxy);
+      ui_.SetStatusPart(0, currentProxy.empty() ? std::string() : "Proxy: " + currentProxy);
       break;
     default:
       break;

@@ -1,13 +1,13 @@
 #include "platform/list_view.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <new>
-
-#include <sys/mman.h>
 
 namespace lt {
 namespace detail {
@@ -32,10 +32,16 @@ struct Row {
 
 namespace {
 
-const unsigned char* BlobOf(const Row* r) { return reinterpret_cast<const unsigned char*>(r + 1); }
-unsigned char* BlobOf(Row* r) { return reinterpret_cast<unsigned char*>(r + 1); }
+const unsigned char* BlobOf(const Row* r) {
+  return reinterpret_cast<const unsigned char*>(r + 1);
+}
+unsigned char* BlobOf(Row* r) {
+  return reinterpret_cast<unsigned char*>(r + 1);
+}
 
-int CellCount(const Row* r) { return BlobOf(r)[0]; }
+int CellCount(const Row* r) {
+  return BlobOf(r)[0];
+}
 
 std::string_view CellOf(const Row* r, int c) {
   const int n = CellCount(r);
@@ -123,12 +129,13 @@ class RowArena {
 
 namespace {
 
-std::size_t RowBytes(const Row* r) { return sizeof(Row) + BlobSize(r); }
+std::size_t RowBytes(const Row* r) {
+  return sizeof(Row) + BlobSize(r);
+}
 
 // A new row holding the cells (each cut to kMaxCellBytes, trailing empty
 // cells dropped) after a copy of `header` (or a fresh header).
-Row* NewRow(RowArena& arena, std::span<const std::string_view> cells,
-            const Row* header = nullptr) {
+Row* NewRow(RowArena& arena, std::span<const std::string_view> cells, const Row* header = nullptr) {
   int n = static_cast<int>(std::min<std::size_t>(cells.size(), kMaxColumns));
   while (n > 0 && cells[n - 1].empty()) --n;
   std::size_t total = 1 + 2 * static_cast<std::size_t>(n);
@@ -148,7 +155,9 @@ Row* NewRow(RowArena& arena, std::span<const std::string_view> cells,
   return r;
 }
 
-void FreeRow(RowArena& arena, Row* r) { arena.Free(r, RowBytes(r)); }
+void FreeRow(RowArena& arena, Row* r) {
+  arena.Free(r, RowBytes(r));
+}
 
 // The cells of a row as views into it (valid until the row is replaced).
 int CellViews(const Row* r, std::string_view (&out)[kMaxColumns]) {
@@ -281,7 +290,8 @@ void RecomputeNode(Node* n) {
   }
   const std::string_view k0 = CellOf(EntryRow(n, 0), 0);
   std::uint32_t p = static_cast<std::uint32_t>(std::min<std::size_t>(k0.size(), kMaxPrefix));
-  for (int i = 1; i < n->count && p > 0; ++i) p = std::min(p, FoldedLcp(k0, CellOf(EntryRow(n, i), 0)));
+  for (int i = 1; i < n->count && p > 0; ++i)
+    p = std::min(p, FoldedLcp(k0, CellOf(EntryRow(n, i), 0)));
   n->prefix = p;
   for (std::uint32_t k = 0; k < p; ++k) n->pfx[k] = FoldByte(static_cast<unsigned char>(k0[k]));
   for (int i = 0; i < n->count; ++i) n->fp[i] = Fingerprint(CellOf(EntryRow(n, i), 0), p);
@@ -298,7 +308,8 @@ void ShrinkPrefix(Node* n, std::uint32_t l) {
     unsigned char win[14];
     std::uint32_t w = 0;
     for (std::uint32_t k = 0; k < d && w < 7; ++k) win[w++] = n->pfx[l + k];
-    for (int k = 0; k < 7 && w < 7; ++k) win[w++] = static_cast<unsigned char>(old >> (8 * (7 - k)));
+    for (int k = 0; k < 7 && w < 7; ++k)
+      win[w++] = static_cast<unsigned char>(old >> (8 * (7 - k)));
     std::uint64_t f = 0;
     for (int k = 0; k < 7; ++k) f |= static_cast<std::uint64_t>(win[k]) << (8 * (7 - k));
     const std::uint64_t newLeft = left < 7 ? std::min<std::uint64_t>(left + d, 7) : 7;
@@ -315,8 +326,8 @@ void SetEntryKey(Node* n, int i) {
     RecomputeNode(n);
     return;
   }
-  const std::uint32_t l = FoldedLcp(key, std::string_view(reinterpret_cast<const char*>(n->pfx),
-                                                          n->prefix));
+  const std::uint32_t l =
+      FoldedLcp(key, std::string_view(reinterpret_cast<const char*>(n->pfx), n->prefix));
   if (l < n->prefix) ShrinkPrefix(n, l);
   n->fp[i] = Fingerprint(key, n->prefix);
 }
@@ -581,9 +592,15 @@ using namespace detail;  // NOLINT: this file is the store's implementation
 
 // ---------------------------------------------------------------- RowRef
 
-std::string_view RowRef::Cell(int column) const { return detail::CellOf(row_, column); }
-int RowRef::Image() const { return row_->image; }
-std::uint32_t RowRef::Param() const { return row_->param; }
+std::string_view RowRef::Cell(int column) const {
+  return detail::CellOf(row_, column);
+}
+int RowRef::Image() const {
+  return row_->image;
+}
+std::uint32_t RowRef::Param() const {
+  return row_->param;
+}
 
 // ---------------------------------------------------------------- ListView
 
@@ -592,7 +609,9 @@ ListView::ListView()
       key_index_(std::make_unique<ChainIndex>(ChainIndex::kKey)),
       param_index_(std::make_unique<ChainIndex>(ChainIndex::kParam)) {}
 
-ListView::~ListView() { FreeTreeLocked(); }
+ListView::~ListView() {
+  FreeTreeLocked();
+}
 
 namespace {
 std::string CutCaption(std::string_view s) {
@@ -600,7 +619,9 @@ std::string CutCaption(std::string_view s) {
 }
 }  // namespace
 
-int ListView::ColumnCount() const { return column_count_.load(std::memory_order_acquire); }
+int ListView::ColumnCount() const {
+  return column_count_.load(std::memory_order_acquire);
+}
 
 std::string ListView::ColumnCaption(int column) const {
   std::shared_lock lk(rw_mutex_);
@@ -1140,8 +1161,7 @@ std::string ListView::CellText(int row, int column) const {
   return r ? std::string(detail::CellOf(r, column)) : std::string();
 }
 
-void ListView::WithCell(int row, int column,
-                        const std::function<void(std::string_view)>& f) const {
+void ListView::WithCell(int row, int column, const std::function<void(std::string_view)>& f) const {
   std::shared_lock lk(rw_mutex_);
   const Row* r = RowAtLocked(row);
   f(r ? detail::CellOf(r, column) : std::string_view());

@@ -188,14 +188,14 @@ class ListView {
   void CollectLocked(std::vector<detail::Row*>& out) const;
   void Touch() { changes_.fetch_add(1, std::memory_order_acq_rel); }
 
-  mutable std::mutex write_mutex_;        // serialises structural writers
-  mutable std::shared_mutex rw_mutex_;    // readers shared, writes exclusive
+  mutable std::mutex write_mutex_;      // serialises structural writers
+  mutable std::shared_mutex rw_mutex_;  // readers shared, writes exclusive
   std::unique_ptr<detail::RowArena> arena_;
   detail::Node* root_ = nullptr;
   int count_ = 0;
   std::unique_ptr<detail::ChainIndex> key_index_;
   std::unique_ptr<detail::ChainIndex> param_index_;
-  std::vector<detail::Row*> selected_;    // unordered set of selected rows
+  std::vector<detail::Row*> selected_;  // unordered set of selected rows
   detail::Row* focused_ = nullptr;
   std::vector<ColumnInfo> columns_;
   std::atomic<int> column_count_{0};  // columns_.size(), readable without the lock

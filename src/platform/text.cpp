@@ -48,8 +48,8 @@ std::size_t FoldedCommonPrefix(std::string_view a, std::string_view b) {
     const std::uint64_t diff = FoldWord(Load8(a.data() + i)) ^ FoldWord(Load8(b.data() + i));
     if (diff != 0) return i + static_cast<std::size_t>(__builtin_ctzll(diff) / 8);
   }
-  while (i < n && FoldByte(static_cast<unsigned char>(a[i])) ==
-                      FoldByte(static_cast<unsigned char>(b[i])))
+  while (i < n &&
+         FoldByte(static_cast<unsigned char>(a[i])) == FoldByte(static_cast<unsigned char>(b[i])))
     ++i;
   return i;
 }

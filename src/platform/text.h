@@ -26,7 +26,9 @@ struct LowerTable {
 };
 inline constexpr LowerTable kLowerTable{};
 
-inline unsigned char FoldByte(unsigned char c) { return kLowerTable.map[c]; }
+inline unsigned char FoldByte(unsigned char c) {
+  return kLowerTable.map[c];
+}
 
 // The lower-case table applied to the 8 bytes of a word at once (A..Z only).
 inline std::uint64_t FoldWord(std::uint64_t w) {

@@ -19,8 +19,8 @@ namespace lt {
 class HeadlessUi : public UiPort {
  public:
   // Chooses the answer to a message box; unset: the first button.
-  using AnswerHook = std::function<MsgAnswer(std::string_view text, std::string_view caption,
-                                             MsgButtons buttons)>;
+  using AnswerHook =
+      std::function<MsgAnswer(std::string_view text, std::string_view caption, MsgButtons buttons)>;
   // Fills a dialog's options; unset: every dialog is cancelled.
   using DialogHook = std::function<bool(std::string_view dialog, DialogOptions& options)>;
   // Receives private messages; unset: they are dropped.

@@ -37,15 +37,15 @@ TEST(ListKinds, EveryKindHasItsColumnCountInEachForm) {
   parseFile.parseForm = 1;
   csv.parseForm = 2;
   const Case cases[] = {
-      {0, 0, {}, 5},  {0, 5, {}, 6},  {0, 7, {}, 6},   {1, 0, {}, 1},    {2, 0, {}, 1},
-      {3, 0, {}, 2},  {4, 0, {}, 8},  {5, 0, {}, 7},   {5, 0, hist, 8},  {5, 0, cache, 9},
-      {6, 0, {}, 2},  {6, 0, details, 5}, {7, 0, {}, 2}, {8, 0, {}, 7},  {9, 0, {}, 6},
-      {10, 0, {}, 4}, {10, 4, {}, 5}, {10, 7, {}, 6},  {11, 0, {}, 3},   {11, 6, {}, 4},
-      {11, 7, {}, 5}, {12, 0, {}, 5}, {13, 0, {}, 2},  {14, 0, {}, 4},   {15, 0, {}, 5},
-      {16, 0, {}, 5}, {16, 0, userDir, 6}, {17, 0, {}, 6}, {18, 0, {}, 7}, {18, 0, parseFile, 8},
-      {18, 0, csv, 9}, {19, 0, {}, 5}, {20, 0, {}, 1}, {21, 0, {}, 4},  {22, 0, {}, 2},
-      {23, 0, {}, 6}, {24, 0, {}, 6}, {25, 0, {}, 1},  {26, 0, {}, 2},   {27, 0, {}, 5},
-      {28, 0, {}, 1}, {29, 0, {}, 6}, {30, 0, {}, 2},  {31, 0, {}, 6},   {32, 0, {}, 0},
+      {0, 0, {}, 5},   {0, 5, {}, 6},       {0, 7, {}, 6},  {1, 0, {}, 1},   {2, 0, {}, 1},
+      {3, 0, {}, 2},   {4, 0, {}, 8},       {5, 0, {}, 7},  {5, 0, hist, 8}, {5, 0, cache, 9},
+      {6, 0, {}, 2},   {6, 0, details, 5},  {7, 0, {}, 2},  {8, 0, {}, 7},   {9, 0, {}, 6},
+      {10, 0, {}, 4},  {10, 4, {}, 5},      {10, 7, {}, 6}, {11, 0, {}, 3},  {11, 6, {}, 4},
+      {11, 7, {}, 5},  {12, 0, {}, 5},      {13, 0, {}, 2}, {14, 0, {}, 4},  {15, 0, {}, 5},
+      {16, 0, {}, 5},  {16, 0, userDir, 6}, {17, 0, {}, 6}, {18, 0, {}, 7},  {18, 0, parseFile, 8},
+      {18, 0, csv, 9}, {19, 0, {}, 5},      {20, 0, {}, 1}, {21, 0, {}, 4},  {22, 0, {}, 2},
+      {23, 0, {}, 6},  {24, 0, {}, 6},      {25, 0, {}, 1}, {26, 0, {}, 2},  {27, 0, {}, 5},
+      {28, 0, {}, 1},  {29, 0, {}, 6},      {30, 0, {}, 2}, {31, 0, {}, 6},  {32, 0, {}, 0},
       {33, 0, {}, 2},
   };
   for (const Case& c : cases) {
@@ -66,15 +66,16 @@ TEST(ListKinds, EveryKindHasItsColumnCountInEachForm) {
 
 TEST(ListKinds, ColumnTypesFromCaptions) {
   const std::pair<const char*, int> cases[] = {
-      {"Url", col::Url},      {"Title", col::Title},   {"File", col::File},
-      {"Path", col::File},    {"Date", col::Date},     {"File Date", col::Date},
-      {"Modified", col::Date}, {"Created", col::Date}, {"Accessed", col::Date},
-      {"Started", col::Date}, {"MD5 sum", col::Md5},   {"Size", col::Size},
+      {"Url", col::Url},        {"Title", col::Title},   {"File", col::File},
+      {"Path", col::File},      {"Date", col::Date},     {"File Date", col::Date},
+      {"Modified", col::Date},  {"Created", col::Date},  {"Accessed", col::Date},
+      {"Started", col::Date},   {"MD5 sum", col::Md5},   {"Size", col::Size},
       {"File Size", col::Size}, {"Offset", col::Offset}, {"Line", col::Line},
-      {"PID", col::Number},   {"IP", col::Ip},         {"Type", col::Type},
-      {"Hits", col::Number},  {"url", col::Text},      {"Remote File", col::Text},
+      {"PID", col::Number},     {"IP", col::Ip},         {"Type", col::Type},
+      {"Hits", col::Number},    {"url", col::Text},      {"Remote File", col::Text},
   };
-  for (const auto& [caption, type] : cases) EXPECT_EQ(ColumnTypeFromCaption(caption), type) << caption;
+  for (const auto& [caption, type] : cases)
+    EXPECT_EQ(ColumnTypeFromCaption(caption), type) << caption;
 }
 
 struct ListKindsTest : ::testing::Test {
@@ -131,8 +132,8 @@ TEST_F(ListKindsTest, SwitchingKindsBuildsColumnsAndMenus) {
   list.ListKind = kind::kNetscapeHistory;
   list.forms.hitDetails = true;
   list.ClearMainList(0);
-  EXPECT_EQ(Captions(list), (std::vector<std::string>{"Url", "Title", "Hits", "Last Access",
-                                                      "First Access"}));
+  EXPECT_EQ(Captions(list),
+            (std::vector<std::string>{"Url", "Title", "Hits", "Last Access", "First Access"}));
   list.forms.hitDetails = false;
   list.ClearMainList(0);
   EXPECT_EQ(Captions(list), (std::vector<std::string>{"Url", "Date"}));

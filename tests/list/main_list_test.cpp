@@ -45,18 +45,18 @@ TEST_F(MainListTest, DuplicatesByModeKindCaseAndHitRates) {
       {0, 0, false, 0, "http://a.com/x", 2},
       {0, 1, false, 0, "http://a.com/x", 2},
       {0, 3, false, 0, "http://a.com/x", 2},
-      {7, 2, false, 0, "http://a.com/x", 2},   // two columns: below the check's three
+      {7, 2, false, 0, "http://a.com/x", 2},  // two columns: below the check's three
       {10, 2, false, 0, "http://a.com/x", 1},
       {11, 2, false, 0, "http://a.com/x", 1},
       {14, 2, false, 0, "http://a.com/x", 1},
       {15, 2, false, 0, "http://a.com/x", 2},  // file lists keep duplicates
       {3, 2, false, 0, "http://a.com/x", 2},   // two columns only
       {1, 2, false, 0, "http://a.com/x", 2},
-      {0, 2, false, 1, "http://a.com/x", 2},   // a "Hits" column keeps them
+      {0, 2, false, 1, "http://a.com/x", 2},  // a "Hits" column keeps them
   };
   for (const DupCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " mode " << c.duplicateMode
-                                    << " case " << c.caseSensitive << " " << c.second);
+                                      << " case " << c.caseSensitive << " " << c.second);
     Kind(c.kind);
     list.duplicateMode = c.duplicateMode;
     list.caseSensitive = c.caseSensitive;

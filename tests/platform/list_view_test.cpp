@@ -141,7 +141,8 @@ TEST(ListView, SortIsStableAndCanBeStopped) {
   WithColumns(v, 2);
   for (int i = 0; i < 500; ++i) {
     const std::string key = std::to_string(i % 7);
-    const std::string_view cells[] = {key, std::to_string(i)};
+    const std::string value = std::to_string(i);
+    const std::string_view cells[] = {key, value};
     v.InsertRow(i, cells, 0, static_cast<std::uint32_t>(i));
   }
   auto byKey = [](const RowRef& a, const RowRef& b) { return a.Cell(0).compare(b.Cell(0)); };
@@ -156,8 +157,8 @@ TEST(ListView, SortIsStableAndCanBeStopped) {
   EXPECT_EQ(v.FindParam(123, -1) >= 0, true);
   // A comparison that is no order at all still leaves every row once.
   int calls = 0;
-  EXPECT_FALSE(v.Sort([](const RowRef&, const RowRef&) { return -1; },
-                      [&calls] { return ++calls > 3; }));
+  EXPECT_FALSE(
+      v.Sort([](const RowRef&, const RowRef&) { return -1; }, [&calls] { return ++calls > 3; }));
   std::vector<bool> seen(500, false);
   for (int i = 0; i < v.RowCount(); ++i) seen[v.Param(i)] = true;
   EXPECT_EQ(std::count(seen.begin(), seen.end(), true), 500);

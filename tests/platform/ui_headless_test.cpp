@@ -13,9 +13,9 @@ namespace {
 TEST(HeadlessUi, MessagesGoToStderrOneLineEach) {
   std::ostringstream err;
   HeadlessUi ui(err);
-  EXPECT_EQ(ui.MessageBox("Can not open\r\nx.txt !", "Linktrawl", MsgIcon::kInformation,
-                          MsgButtons::kOk),
-            MsgAnswer::kOk);
+  EXPECT_EQ(
+      ui.MessageBox("Can not open\r\nx.txt !", "Linktrawl", MsgIcon::kInformation, MsgButtons::kOk),
+      MsgAnswer::kOk);
   EXPECT_EQ(err.str(), "Linktrawl: Can not open  x.txt !\n");
 }
 
