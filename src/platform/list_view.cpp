@@ -399,6 +399,16 @@ void AddToSizes(Node* node, int delta) {
   }
 }
 
+// The leaf after `leaf` in row order, or nullptr.
+const Leaf* NextLeaf(const Leaf* leaf) {
+  const Node* node = leaf;
+  while (node->parent && node->slot + 1 >= node->parent->count) node = node->parent;
+  if (!node->parent) return nullptr;
+  node = node->parent->child[node->slot + 1];
+  while (!node->is_leaf) node = static_cast<const Inner*>(node)->child[0];
+  return static_cast<const Leaf*>(node);
+}
+
 std::uint32_t SubtreeSize(const Node* n) {
   if (n->is_leaf) return static_cast<std::uint32_t>(n->count);
   const auto* in = static_cast<const Inner*>(n);
@@ -1368,16 +1378,23 @@ int ListView::FindContaining(std::string_view folded_needle, int start) const {
   std::shared_lock lk(rw_mutex_);
   const int from = start < 0 ? 0 : start + 1;
   if (from >= count_) return -1;
-  std::vector<detail::Row*> rows;
-  CollectLocked(rows);
+  // Walk the leaves from the start row on.
+  const detail::Row* first = RowAtLocked(from);
+  const Leaf* leaf = first->leaf;
+  int pos = 0;
+  while (leaf->entry[pos] != first) ++pos;
   std::string folded;
-  for (int i = from; i < count_; ++i) {
-    const std::string_view cell = detail::CellOf(rows[i], 0);
-    if (cell.empty()) return -1;
-    if (cell.size() < folded_needle.size()) continue;
-    folded.assign(cell);
-    for (char& c : folded) c = static_cast<char>(FoldByte(static_cast<unsigned char>(c)));
-    if (folded.find(folded_needle) != std::string::npos) return i;
+  for (int i = from; leaf;) {
+    for (; pos < leaf->count; ++pos, ++i) {
+      const std::string_view cell = detail::CellOf(leaf->entry[pos], 0);
+      if (cell.empty()) return -1;
+      if (cell.size() < folded_needle.size()) continue;
+      folded.assign(cell);
+      for (char& c : folded) c = static_cast<char>(FoldByte(static_cast<unsigned char>(c)));
+      if (folded.find(folded_needle) != std::string::npos) return i;
+    }
+    leaf = NextLeaf(leaf);
+    pos = 0;
   }
   return -1;
 }

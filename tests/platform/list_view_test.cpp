@@ -213,6 +213,10 @@ TEST(ListView, ManyRowsKeepIndexesConsistent) {
   for (int i = 0; i < v.RowCount(); ++i) {
     ASSERT_EQ(v.FindExact(v.CellText(i, 0), -1), i);
   }
+  // The substring scan walks across leaves to the last row.
+  const int last = v.RowCount() - 1;
+  EXPECT_EQ(v.FindContaining(v.CellText(last, 0), 0), last);
+  EXPECT_EQ(v.FindContaining("no such text", 0), -1);
   v.DeleteAllRows();
   EXPECT_EQ(v.RowCount(), 0);
   EXPECT_EQ(v.InsertRow(0, "again", 0, 0), 0);
