@@ -4,7 +4,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 "$root/scripts/deps.sh"
-"$root/scripts/build.sh" Release "$root/build/release" >&2
+"$root/scripts/build.sh" Release "$root/build/release" -DLT_BUILD_TESTS=OFF >&2
 bin="$root/build/release/bench/linktrawl_bench"
 for name in $("$bin" --benchmark_list_tests); do
   out=$(/usr/bin/time -f '%M' "$bin" --benchmark_filter="^${name}\$" --benchmark_format=console 2>&1)
