@@ -427,6 +427,28 @@ void FreeNode(Node* n) {
 
 }  // namespace
 
+// The first row of a position-ordered circular chain whose index is above
+// `bound`, or nullptr. Walks inwards from both ends at once, so a lookup or
+// insertion near either end of a long chain stays short.
+template <class IndexOf, class Prev, class Next>
+Row* FirstGreater(Row* head, int bound, const IndexOf& index_of, const Prev& prev,
+                  const Next& next) {
+  Row* hi = prev(head);
+  if (index_of(hi) <= bound) return nullptr;
+  if (index_of(head) > bound) return head;
+  Row* lo = head;  // lo <= bound < hi throughout
+  while (next(lo) != hi) {
+    Row* a = next(lo);
+    if (index_of(a) > bound) return a;
+    lo = a;
+    if (next(lo) == hi) break;
+    Row* b = prev(hi);
+    if (index_of(b) <= bound) return hi;
+    hi = b;
+  }
+  return hi;
+}
+
 // ---- chains: an open-addressing table from a hash to the first row of a
 // circular chain of rows that share a key, in position order.
 class ChainIndex {
@@ -491,18 +513,14 @@ class ChainIndex {
       LinkAfter(tail, row);
       return;
     }
-    const int idx = index_of(row);
-    if (index_of(tail) < idx) {
+    Row* succ = FirstGreater(
+        head, index_of(row), index_of, [this](Row* r) { return Prev(r); },
+        [this](Row* r) { return Next(r); });
+    if (!succ) {
       LinkAfter(tail, row);
-      return;
-    }
-    Row* cur = tail;
-    while (cur != head && index_of(cur) > idx) cur = Prev(cur);
-    if (cur == head && index_of(head) > idx) {
-      LinkAfter(Prev(head), row);  // before head in the circle
-      slot->head = row;
     } else {
-      LinkAfter(cur, row);
+      LinkAfter(Prev(succ), row);
+      if (succ == head) slot->head = row;
     }
   }
 
@@ -1307,6 +1325,7 @@ bool ListView::SetState(int row, std::uint32_t mask, std::uint32_t bits) {
 
 int ListView::NextWithState(int start, std::uint32_t mask) const {
   std::shared_lock lk(rw_mutex_);
+  if (start < -1) start = -1;  // any negative start means from the top
   if (mask == 0) return start + 1 < count_ ? start + 1 : -1;
   int best = -1;
   auto consider = [&](const detail::Row* r) {
@@ -1337,39 +1356,31 @@ int ListView::SelectedCount() const {
 
 namespace {
 // The first row of a position-ordered chain whose index is above `start`.
-template <class IndexOf, class Next>
-int FirstAfter(detail::Row* head, int start, const IndexOf& index_of, const Next& next) {
+template <class IndexOf, class Prev, class Next>
+int FirstAfter(detail::Row* head, int start, const IndexOf& index_of, const Prev& prev,
+               const Next& next) {
   if (!head) return -1;
   if (start < 0) return index_of(head);
-  detail::Row* r = head;
-  do {
-    const int idx = index_of(r);
-    if (idx > start) return idx;
-    r = next(r);
-  } while (r != head);
-  return -1;
+  detail::Row* r = detail::FirstGreater(head, start, index_of, prev, next);
+  return r ? index_of(r) : -1;
 }
 }  // namespace
 
 int ListView::FindExact(std::string_view text, int start) const {
   std::shared_lock lk(rw_mutex_);
   detail::Row* head = key_index_->HeadForText(text);
-  if (head && start >= 0 && IndexOfLocked(head->key_prev) <= start) return -1;
   return FirstAfter(
       head, start, [this](const detail::Row* r) { return IndexOfLocked(r); },
-      [](detail::Row* r) { return r->key_next; });
+      [](detail::Row* r) { return r->key_prev; }, [](detail::Row* r) { return r->key_next; });
 }
 
 int ListView::FindParam(std::uint32_t param, int start, bool wrap) const {
   std::shared_lock lk(rw_mutex_);
   detail::Row* head = param_index_->HeadForParam(param);
   if (!head) return -1;
-  int found = -1;
-  if (start < 0 || IndexOfLocked(head->par_prev) > start) {
-    found = FirstAfter(
-        head, start, [this](const detail::Row* r) { return IndexOfLocked(r); },
-        [](detail::Row* r) { return r->par_next; });
-  }
+  int found = FirstAfter(
+      head, start, [this](const detail::Row* r) { return IndexOfLocked(r); },
+      [](detail::Row* r) { return r->par_prev; }, [](detail::Row* r) { return r->par_next; });
   if (found < 0 && wrap) found = IndexOfLocked(head);
   return found;
 }

@@ -10,9 +10,9 @@
 // - Cell texts are cut at kMaxCellBytes bytes, captions at 63.
 // - Column 0 comparisons are byte order through the lower-case table.
 // - Insertion (sorted or at a position), row access by index, FindExact and
-//   FindParam cost O(log n) amortised (plus the rows sharing the looked-up
-//   key or param that lie before the start row). FindContaining is the one
-//   deliberate scan.
+//   FindParam cost O(log n) amortised; rows sharing a key or param add the
+//   shorter of the walks from either end of their chain to the start row or
+//   insertion point. FindContaining is the one deliberate scan.
 // - Thread-safe: any thread may call any member. Structural writers are
 //   serialised; readers run beside each other and are only held up by the
 //   short exclusive part of a write. Sort runs its comparisons without
@@ -153,7 +153,7 @@ class ListView {
 
   // ---- order
   AutoSort GetAutoSort() const;
-  // Switching auto-sort on sorts the rows (stable) by column 0.
+  // Decides where later rows go; the rows already there keep their order.
   void SetAutoSort(AutoSort mode);
   // Stable sort by a comparison (<0: a before b). The comparison must not call
   // back into this store. `stop` is polled between comparisons; once it

@@ -131,6 +131,7 @@ TEST(ListView, SelectionAndFocus) {
   EXPECT_EQ(v.State(3), kRowSelected);
   v.DeleteRow(3);
   EXPECT_EQ(v.NextWithState(-1, kRowSelected), 6);
+  EXPECT_EQ(v.NextWithState(-5, kRowSelected), 6) << "any negative start is the top";
   v.SetState(-1, kRowSelected | kRowFocused, 0);
   EXPECT_EQ(v.SelectedCount(), 0);
   EXPECT_EQ(v.NextWithState(-1, kRowFocused), -1);
@@ -186,6 +187,19 @@ TEST(ListView, InsertRowIfNewHonoursCase) {
   EXPECT_EQ(v.InsertRowIfNew(1, b, 0, 1, true), 1);
   EXPECT_EQ(v.InsertRowIfNew(2, b, 0, 2, true), ListView::kDuplicateRow);
   EXPECT_EQ(v.RowCount(), 2);
+}
+
+TEST(ListView, LongChainsOfOneKeyOrParamStayCheapAtBothEnds) {
+  // Prepending and appending rows that share a key and a param walk their
+  // chains from the near end; a walk over the whole chain per row would make
+  // this quadratic (minutes instead of milliseconds).
+  ListView v;
+  WithColumns(v, 1);
+  const int n = 100000;
+  for (int i = 0; i < n; ++i) v.InsertRow(i % 2 ? v.RowCount() : 0, "same", 0, 7);
+  EXPECT_EQ(v.FindExact("SAME", n - 2), n - 1);
+  EXPECT_EQ(v.FindParam(7, n / 2), n / 2 + 1);
+  EXPECT_EQ(v.FindParam(7, n - 1, true), 0);
 }
 
 TEST(ListView, ManyRowsKeepIndexesConsistent) {
