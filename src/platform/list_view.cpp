@@ -297,6 +297,22 @@ void RecomputeNode(Node* n) {
   for (int i = 0; i < n->count; ++i) n->fp[i] = Fingerprint(CellOf(EntryRow(n, i), 0), p);
 }
 
+// After a split both halves keep the shared prefix, which stays valid. A half
+// whose neighbouring fingerprints tie would make searches read rows: only
+// then is its (usually longer) prefix worked out again from the rows.
+void SplitPrefix(Node* left, Node* right) {
+  right->prefix = left->prefix;
+  std::memcpy(right->pfx, left->pfx, left->prefix);
+  for (Node* n : {left, right}) {
+    for (int i = 1; i < n->count; ++i) {
+      if (n->fp[i] == n->fp[i - 1]) {
+        RecomputeNode(n);
+        break;
+      }
+    }
+  }
+}
+
 // Shortens the shared prefix to `l` bytes. The fingerprints follow without
 // reading any row: the bytes that leave the prefix are the same for every
 // entry, and the bytes they push out of the window are re-readable from it.
@@ -472,9 +488,9 @@ class ChainIndex {
     return a->key_hash == b->key_hash && EqualsFolded(CellOf(a, 0), CellOf(b, 0));
   }
 
-  Row* HeadForText(std::string_view text) const {
+  Row* HeadForText(std::string_view text) const { return HeadForText(text, HashFolded(text)); }
+  Row* HeadForText(std::string_view text, std::uint64_t h) const {
     if (slots_.empty()) return nullptr;
-    const std::uint64_t h = HashFolded(text);
     for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
       const Slot& s = slots_[i];
       if (!s.head) return nullptr;
@@ -836,9 +852,7 @@ void SplitInner(Inner* in, Node** root) {
   }
   right->count = in->count - half;
   in->count = half;
-  // Each half's entries usually share a longer prefix than the whole did.
-  RecomputeNode(in);
-  RecomputeNode(right);
+  SplitPrefix(in, right);
   AttachSibling(in, right, moved, root);
 }
 
@@ -852,8 +866,7 @@ void SplitLeaf(Leaf* leaf, Node** root) {
   }
   right->count = leaf->count - half;
   leaf->count = half;
-  RecomputeNode(leaf);
-  RecomputeNode(right);
+  SplitPrefix(leaf, right);
   AttachSibling(leaf, right, static_cast<std::uint32_t>(right->count), root);
 }
 
@@ -1128,7 +1141,8 @@ int ListView::InsertRowIfNew(int position, std::span<const std::string_view> cel
                              std::uint32_t param, bool matchCase) {
   std::lock_guard wl(write_mutex_);  // the index cannot change under us
   const std::string_view text0 = cells.empty() ? std::string_view() : CutCell(cells[0]);
-  if (detail::Row* head = key_index_->HeadForText(text0)) {
+  const std::uint64_t hash = HashFolded(text0);
+  if (detail::Row* head = key_index_->HeadForText(text0, hash)) {
     if (!matchCase) return kDuplicateRow;
     detail::Row* r = head;
     do {
@@ -1136,16 +1150,16 @@ int ListView::InsertRowIfNew(int position, std::span<const std::string_view> cel
       r = r->key_next;
     } while (r != head);
   }
-  return InsertRowWriterLocked(position, cells, image, param);
+  return InsertRowWriterLocked(position, cells, image, param, &hash);
 }
 
 int ListView::InsertRowWriterLocked(int position, std::span<const std::string_view> cells,
-                                    int image, std::uint32_t param) {
+                                    int image, std::uint32_t param, const std::uint64_t* hash) {
   const std::size_t ncols = std::max<std::size_t>(1, ColumnCount());
   detail::Row* row = detail::NewRow(*arena_, cells.first(std::min(cells.size(), ncols)));
   row->image = image;
   row->param = param;
-  row->key_hash = HashFolded(detail::CellOf(row, 0));
+  row->key_hash = hash ? *hash : HashFolded(detail::CellOf(row, 0));
   std::unique_lock lk(rw_mutex_);
   if (count_ >= row_limit_) {
     detail::FreeRow(*arena_, row);

@@ -177,7 +177,7 @@ class ListView {
   detail::Row* RowAtLocked(int index) const;
   int IndexOfLocked(const detail::Row* row) const;
   int InsertRowWriterLocked(int position, std::span<const std::string_view> cells, int image,
-                            std::uint32_t param);
+                            std::uint32_t param, const std::uint64_t* hash = nullptr);
   int InsertAtLocked(int position, detail::Row* row);
   int InsertSortedLocked(detail::Row* row);
   void UnlinkLocked(detail::Row* row);
