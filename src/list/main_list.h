@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -187,6 +188,9 @@ class MainList {
   void DeriveColumnTypes();
   // ---- hit rates (hit_rates.cpp); column 0 = over all
   void PrepareHitRates(int column);
+  // Runs a long operation's body on the list's worker thread (the caller has
+  // set operationCode).
+  void StartWorker(std::function<void()> body) { worker_.Start(std::move(body)); }
   // Waits for a running worker (tests, shutdown).
   void WaitForWorker() { worker_.Join(); }
 
