@@ -93,5 +93,3 @@ BENCHMARK(BM_AddFindDistinct)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iter
 BENCHMARK(BM_AddFindHalfDuplicates)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -15,12 +15,12 @@ inline constexpr int kHistorySize = 7;
 
 struct SearchRestrictions {
   bool active = false;
-  std::string mustText;     // raw texts, at most 1023 bytes each
+  std::string mustText;  // raw texts, at most 1023 bytes each
   std::string mustNotText;
-  bool mustAll = false;     // "a&ll the words" (else "a&ny of the words")
-  bool mustNotAll = false;  // "all &the words" (else "an&y of the words")
-  std::vector<std::string> mustWords;     // at most 18
-  std::vector<std::string> mustNotWords;  // at most 18
+  bool mustAll = false;                     // "a&ll the words" (else "a&ny of the words")
+  bool mustNotAll = false;                  // "all &the words" (else "an&y of the words")
+  std::vector<std::string> mustWords;       // at most 18
+  std::vector<std::string> mustNotWords;    // at most 18
   std::vector<std::string> mustHistory;     // newest first, at most 7
   std::vector<std::string> mustNotHistory;  // newest first, at most 7
 };

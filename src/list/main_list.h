@@ -147,6 +147,7 @@ class MainList {
   bool selectionSuppressed = false;  // during bulk edits
   bool sortedByColumn0 = true;       // rows are in column-0 order
   int relativePathMode = 0;
+  bool progressShown = false;       // a progress bar is in the status bar
   int rowImage = ICO_LINE;  // image of the next row while operationCode is 110
   int domainCounter = -1;
   std::string currentProxy;

@@ -1,0 +1,68 @@
+// Runs the URL text helpers (end trimming, entities, numeric references,
+// percent escapes) on the input cut to one cell and checks that none reads
+// outside its text (the sanitizers see to that) or returns a text longer than
+// a cell or than its input; trimming only cuts the end, and trimming again
+// changes nothing.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "engine/url_text.h"
+#include "platform/text.h"
+
+namespace {
+
+[[noreturn]] void Fail(const char* what, int line) {
+  std::fprintf(stderr, "url_text_fuzz: check failed at line %d: %s\n", line, what);
+  std::abort();
+}
+
+#define LT_CHECK(cond)                  \
+  do {                                  \
+    if (!(cond)) Fail(#cond, __LINE__); \
+  } while (0)
+
+void CheckSize(const std::string& out, const std::string& in) {
+  LT_CHECK(out.size() <= lt::kMaxCellBytes);
+  LT_CHECK(out.size() <= in.size());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string in(reinterpret_cast<const char*>(data),
+                       size < lt::kMaxCellBytes ? size : lt::kMaxCellBytes);
+
+  std::string s = in;
+  lt::TrimUrlEnd(s);
+  CheckSize(s, in);
+  LT_CHECK(in.compare(0, s.size(), s) == 0);
+  std::string again = s;
+  lt::TrimUrlEnd(again);
+  LT_CHECK(again == s);
+
+  for (int kind : {0, 1}) {
+    s = in;
+    lt::DecodeUrlEntities(s, 0, kind);
+    CheckSize(s, in);
+  }
+
+  s = in;
+  lt::DecodeNumericRefs(s);
+  CheckSize(s, in);
+
+  s = in;
+  lt::PercentDecode(s);
+  CheckSize(s, in);
+
+  // The chain the scanner runs on every URL it finds.
+  s = in;
+  lt::PercentDecode(s);
+  lt::DecodeUrlEntities(s, 0, 0);
+  lt::TrimUrlEnd(s);
+  lt::DecodeNumericRefs(s);
+  CheckSize(s, in);
+  return 0;
+}

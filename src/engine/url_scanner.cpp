@@ -1,0 +1,517 @@
+#include "engine/url_scanner.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "engine/url_norm.h"
+#include "engine/url_text.h"
+#include "platform/text.h"
+
+namespace lt {
+
+namespace {
+constexpr long long kBlock = 64 * 1024;  // stop and skip are seen once per block
+constexpr long long kKeep = 4 * 1024;    // history kept for look-behind and restarts
+constexpr long long kProgressFrom = 1809000;
+}  // namespace
+
+// ---------------------------------------------------------------- reader
+
+ByteReader::ByteReader(int fd, long long size)
+    : fd_(fd), size_(size), buf_(static_cast<char*>(std::malloc(kBlock + kKeep))) {
+  if (!buf_) std::abort();
+}
+
+ByteReader::~ByteReader() {
+  std::free(buf_);
+}
+
+void ByteReader::Fill(long long at) {
+  base_ = at > kKeep ? at - kKeep : 0;
+  len_ = 0;
+  while (len_ < kBlock + kKeep) {
+    const ssize_t n = pread(fd_, buf_ + len_, static_cast<std::size_t>(kBlock + kKeep - len_),
+                            static_cast<off_t>(base_ + len_));
+    if (n <= 0) break;
+    len_ += n;
+  }
+  // A file that shrank while it was read ends where the reads end.
+  if (base_ + len_ < size_ && len_ < kBlock + kKeep) size_ = base_ + len_;
+}
+
+std::string_view ByteReader::Window() {
+  if (pos_ >= size_) return {};
+  if (pos_ < base_ || pos_ >= base_ + len_) Fill(pos_);
+  if (pos_ < base_ || pos_ >= base_ + len_) return {};
+  return {buf_ + (pos_ - base_), static_cast<std::size_t>(base_ + len_ - pos_)};
+}
+
+std::string FormatThousands(unsigned long long n) {
+  std::string digits = std::to_string(n);
+  std::string out;
+  const std::size_t lead = digits.size() % 3 == 0 ? 3 : digits.size() % 3;
+  out.append(digits, 0, lead);
+  for (std::size_t i = lead; i < digits.size(); i += 3) {
+    out.push_back('.');
+    out.append(digits, i, 3);
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------- scanner
+
+namespace {
+
+bool IsBinaryByte(unsigned char b) {
+  return b < 0x20 && b != 0x00 && b != '\t' && b != '\n' && b != 0x0C && b != '\r' && b != 0x15 &&
+         b != 0x1B;
+}
+
+std::string DateText(const struct stat& st) {
+  if (st.st_mtime == 0) return {};
+  std::tm tm{};
+  const std::time_t t = st.st_mtime;
+  localtime_r(&t, &tm);
+  return Format("%04d/%02d/%02d, %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                tm.tm_hour, tm.tm_min, tm.tm_sec);
+}
+
+// The first "http://" or "https://" that starts after the first character,
+// else the first "ftp://"; npos when none.
+std::size_t SecondUrlStart(const std::string& url, bool caseSensitive) {
+  const std::string hay = caseSensitive ? url : ToLowerCopy(url);
+  for (std::size_t i = hay.find("http", 1); i != std::string::npos; i = hay.find("http", i + 1)) {
+    const std::string_view rest = std::string_view(hay).substr(i + 4);
+    if (rest.substr(0, 3) == "://" || rest.substr(0, 4) == "s://") return i;
+  }
+  return hay.find("ftp://", 1);
+}
+
+class UrlFileScan {
+ public:
+  UrlFileScan(UrlScanContext& ctx, ByteReader& rd, bool shortcut, std::string fileColumn,
+              std::string shortcutTitle, const struct stat& st)
+      : ctx_(ctx),
+        s_(ctx.settings),
+        rd_(rd),
+        shortcut_(shortcut),
+        fileColumn_(std::move(fileColumn)),
+        shortcutTitle_(std::move(shortcutTitle)),
+        st_(st) {
+    const auto& p1 = s_.prefix1;
+    const auto& p2 = s_.prefix2;
+    first1_ = p1.empty() ? -1 : static_cast<unsigned char>(p1[0]);
+    first2_ = p2.empty() ? -1 : static_cast<unsigned char>(p2[0]);
+    // Bytes worth stopping at while nothing is matched.
+    for (int b = 0; b < 256; ++b) {
+      const int c = s_.caseSensitive ? b : FoldByte(static_cast<unsigned char>(b));
+      // With "Search string equals File header" every byte is a possible
+      // mismatch that ends the file, so none may be skipped.
+      interesting_[b] = s_.duplicateMode == 4 || c == first1_ || c == first2_ ||
+                        (ctx_.nonBinaryCheck && IsBinaryByte(static_cast<unsigned char>(b)));
+    }
+    // The second byte that must follow a prefix's first byte; -1 where any
+    // byte may (binary-check bytes, every byte in mode 4, one-byte prefixes).
+    for (int b = 0; b < 256; ++b) {
+      second_[b] = -1;
+      if (s_.duplicateMode == 4 ||
+          (ctx_.nonBinaryCheck && IsBinaryByte(static_cast<unsigned char>(b))))
+        continue;
+      const int c = s_.caseSensitive ? b : FoldByte(static_cast<unsigned char>(b));
+      const std::string& p = c == first1_ ? p1 : p2;
+      if ((c == first1_ || c == first2_) && p.size() >= 2)
+        second_[b] = static_cast<unsigned char>(p[1]);
+    }
+    if (rd_.Size() > kProgressFrom && !ctx_.list.progressShown) {
+      progress_ = true;
+      ctx_.list.progressShown = true;
+      ctx_.list.ui().ProgressBegin(100);
+      step_ = rd_.Size() / 100;
+      threshold_ = 0;
+    }
+  }
+
+  ~UrlFileScan() {
+    if (progress_) {
+      ctx_.list.ui().ProgressEnd();
+      ctx_.list.progressShown = false;
+    }
+  }
+
+  void Run() {
+    for (;;) {
+      if (ctx_.list.operationCode.load(std::memory_order_relaxed) == 0) return;
+      if (ctx_.skipFile && ctx_.skipFile->load(std::memory_order_relaxed)) return;
+      if (rd_.Tell() >= rd_.Size()) return;
+      StepProgress();
+      if (m_ == 0 && r_ == 0 && esc_ == 0) {
+        // Nothing is being matched: skip to the next byte that can start a
+        // prefix (or that a binary check must see).
+        const std::string_view w = rd_.Window();
+        if (w.empty()) return;
+        const std::size_t i = SkipCandidates(w);
+        rd_.Advance(static_cast<long long>(i));
+        if (i == w.size()) continue;  // next block: stop and skip are checked again
+      }
+      // Work through the rest of this block byte by byte.
+      const long long blockEnd = rd_.Tell() + kBlock;
+      while (rd_.Tell() < blockEnd) {
+        const int raw = rd_.Get();
+        if (raw == ByteReader::kEof) return;
+        if (!Byte(raw)) return;
+        if (m_ == 0 && r_ == 0 && esc_ == 0) break;  // back to skipping
+      }
+    }
+  }
+
+ private:
+  void StepProgress() {
+    if (!progress_ || step_ <= 0) return;
+    while (rd_.Tell() > threshold_) {
+      threshold_ += step_;
+      ctx_.list.ui().ProgressSet(static_cast<int>(std::min<long long>(100, threshold_ / step_)));
+    }
+  }
+
+  const std::string& Prefix(int w) const { return w == 2 ? s_.prefix2 : s_.prefix1; }
+
+  // The first index of w where the matcher has work: a byte that starts a
+  // prefix and is followed by the prefix's second byte (or by the end of
+  // the buffer), or a byte the binary check must see. A prefix start whose
+  // next byte does not continue it would only be a one-byte match that
+  // fails at that next byte, which is looked at in its turn.
+  std::size_t SkipCandidates(std::string_view w) const {
+    const auto* p = reinterpret_cast<const unsigned char*>(w.data());
+    const std::size_t n = w.size();
+    std::size_t i = 0;
+    for (;;) {
+      while (i < n && !interesting_[p[i]]) ++i;
+      if (i + 1 >= n) return i;
+      const int expect = second_[p[i]];
+      if (expect < 0) return i;
+      const int next = s_.caseSensitive ? p[i + 1] : FoldByte(p[i + 1]);
+      if (next == expect) return i;
+      ++i;
+    }
+  }
+
+  // One byte through the binary check and the prefix matcher. False: the
+  // scan of this file ends.
+  bool Byte(int raw) {
+    const auto b = static_cast<unsigned char>(raw);
+    if (ctx_.nonBinaryCheck && IsBinaryByte(b)) return false;
+    const int c = s_.caseSensitive ? b : FoldByte(b);
+    const long long pos = rd_.Tell();
+
+    if (m_ >= 1 && r_ == 0 && (c == first1_ || c == first2_)) {
+      r_ = pos;
+      rw_ = c == first2_ ? 2 : 1;
+    }
+    if (m_ == 0) {
+      esc_ = 0;
+      https_ = false;
+      if (c == first1_) {
+        w_ = 1;
+      } else if (c == first2_) {
+        w_ = 2;
+      }
+    }
+    if (esc_ != 0) return EscapeByte(c);
+    const std::string& p = Prefix(w_);
+    if (w_ != 0 && m_ < static_cast<int>(p.size()) && static_cast<unsigned char>(p[m_]) == c) {
+      if (m_ == 0) start_ = pos - 1;
+      ++m_;
+      if (m_ == static_cast<int>(p.size())) return Extract();
+      return true;
+    }
+    if (s_.searchForKind == 0) {
+      // "https" is found like "http"; and after "http"/"https" or "ftp" the
+      // colon may be written %3A or &#58.
+      const bool afterHttp = w_ == 1 && m_ == 4;
+      const bool afterFtp = w_ == 2 && m_ == 3;
+      if (afterHttp && c == 's' && !https_) {
+        https_ = true;
+        return true;
+      }
+      if ((afterHttp || afterFtp) && (c == '%' || c == '&')) {
+        esc_ = c == '%' ? 1 : 2;
+        return true;
+      }
+    }
+    return Mismatch();
+  }
+
+  bool EscapeByte(int c) {
+    const int kind = esc_;
+    esc_ = 0;
+    if (kind == 1 && c == '3') {
+      const int a = rd_.Peek(0);
+      if (a == 'a' || a == 'A') {
+        rd_.Get();
+        escaped_ = '%';
+        m_ = static_cast<int>(Prefix(w_).size());
+        return Extract();
+      }
+    } else if (kind == 2 && c == '#') {
+      if (rd_.Peek(0) == '5' && rd_.Peek(1) == '8') {
+        rd_.Get();
+        rd_.Get();
+        escaped_ = '&';
+        m_ = static_cast<int>(Prefix(w_).size());
+        return Extract();
+      }
+    }
+    return Mismatch();
+  }
+
+  bool Mismatch() {
+    if (s_.duplicateMode == 4) return false;
+    if (r_ != 0) {
+      m_ = 1;
+      w_ = rw_;
+      start_ = r_ - 1;
+      https_ = false;
+      if (rd_.Tell() > r_) rd_.Seek(r_);
+      r_ = 0;
+    } else {
+      m_ = 0;
+      w_ = 0;
+      rw_ = 0;
+    }
+    return true;
+  }
+
+  // A complete prefix occurrence: read the URL and add it when it passes.
+  bool Extract() {
+    const char escaped = escaped_;
+    escaped_ = 0;
+    const long long start = start_;
+    const auto& cls = GetCharClasses();
+
+    bool href = false;
+    if (start >= 6 && !shortcut_) {
+      char six[6];
+      for (int i = 0; i < 6; ++i)
+        six[i] = static_cast<char>(rd_.Peek(static_cast<int>(start - 6 + i - rd_.Tell())));
+      std::string_view v(six, 6);
+      while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+      href = v.size() >= 5 && EqualsFolded(v.substr(0, 5), "href=");
+    }
+    const int quote = start > 0 ? rd_.Peek(static_cast<int>(start - 1 - rd_.Tell())) : -1;
+
+    rd_.Seek(start);
+    url_.clear();
+    bool stoppedAtGt = false;
+    while (url_.size() < kMaxCellBytes) {
+      const int b = rd_.Get();
+      if (b == ByteReader::kEof) break;
+      if (!cls.urlBody[b]) {
+        stoppedAtGt = b == '>';
+        break;
+      }
+      if (b == '\'' && quote == '\'') break;
+      if (b == ')' && url_.find('(') == std::string::npos) break;
+      if ((b == '+' || b == ';') && !url_.empty() && url_.back() == '\'') break;
+      url_.push_back(static_cast<char>(b));
+    }
+    if (escaped == '%') PercentDecode(url_);
+    if (escaped == '&') DecodeNumericRefs(url_);
+
+    const int minLen = s_.minimalLength;
+    const auto tooShort = [&](std::size_t n) {
+      return static_cast<int>(n) < minLen ||
+             (s_.duplicateMode != 0 && static_cast<int>(n) < s_.prefixLength + 4);
+    };
+    if (tooShort(url_.size())) return Mismatch();
+    if (href && stoppedAtGt) rd_.Seek(rd_.Tell() - 1);
+
+    if (s_.onlyDomain) {
+      std::string domain;
+      if (UrlDomain(url_, domain)) {
+        if (domain.size() + 1 < url_.size()) href = false;
+        url_ = domain;
+      } else {
+        url_.clear();
+      }
+    }
+    DecodeUrlEntities(url_, 0, s_.searchForKind);
+    const std::size_t l1 = url_.size();
+    TrimUrlEnd(url_);
+    DecodeNumericRefs(url_);
+    const std::size_t l2 = url_.size();
+    if (l1 > l2 && l1 - l2 > 4) rd_.Seek(rd_.Tell() - static_cast<long long>(l1 - l2 - 1));
+
+    if (tooShort(l2)) return Mismatch();
+    if (s_.searchForKind == 0 && s_.duplicateMode != 0 &&
+        (EqualsFolded(url_, "http://") || EqualsFolded(url_, "https://") ||
+         EqualsFolded(url_, "ftp://"))) {
+      return Mismatch();
+    }
+    bool titleOfPrevious = false;
+    if (s_.duplicateMode != 0) {
+      if (url_ == last1_) {
+        if (last1HadTitle_ || !href) return Mismatch();
+        titleOfPrevious = true;
+      } else if (url_ == last2_) {
+        return Mismatch();
+      }
+    }
+    const SearchRestrictions& rs = ctx_.restrictions;
+    if (rs.active && !rs.mustNotWords.empty() && !PassesMustNotContain(rs, url_)) {
+      return Mismatch();
+    }
+
+    title_.clear();
+    if (shortcut_) {
+      if (!shortcutTitleUsed_) {
+        title_ = shortcutTitle_;
+        shortcutTitleUsed_ = true;
+      }
+    } else if (href) {
+      long long note = -1;
+      if (ctx_.titleReader) title_ = ctx_.titleReader(rd_, s_, note);
+      if (r_ != 0) {
+        rd_.Seek(r_ - 1);  // the noted prefix byte itself
+        r_ = 0;
+      } else if (note >= 0) {
+        rd_.Seek(note);
+      }
+    }
+    m_ = 0;
+    w_ = 0;
+
+    if (titleOfPrevious && title_.empty()) return Mismatch();
+    if (rs.active && !rs.mustNotWords.empty() && !title_.empty() &&
+        !PassesMustNotContain(rs, title_)) {
+      return Mismatch();
+    }
+    if (rs.active && !rs.mustWords.empty() && !PassesMustContain(rs, url_, title_)) {
+      return Mismatch();
+    }
+    return Accept(titleOfPrevious);
+  }
+
+  bool AddRow(std::string_view url, std::string_view title) {
+    if (!fileTextsMade_) {
+      dateText_ = DateText(st_);
+      sizeText_ = FormatThousands(static_cast<unsigned long long>(st_.st_size));
+      fileTextsMade_ = true;
+    }
+    const ListRecord rec{url, title, fileColumn_, dateText_, sizeText_, {}};
+    if (ctx_.list.AddListRecord(rec, 0) < 0) return false;
+    if (ctx_.hitCount) {
+      ++*ctx_.hitCount;
+      ctx_.list.ShowRowCount(*ctx_.hitCount);
+    }
+    return true;
+  }
+
+  bool Accept(bool titleOfPrevious) {
+    if (s_.duplicateMode != 0) {
+      last2_ = last1_;
+      last1_ = url_;
+      last1HadTitle_ = !title_.empty();
+    }
+    if (titleOfPrevious) {
+      ctx_.list.view().SetCellText(ctx_.list.lastAddedRow, 1, title_);
+      ctx_.list.noTitleText = false;
+      return true;
+    }
+    if (!AddRow(url_, title_)) return ctx_.list.operationCode.load() != 0;
+    if (s_.searchForKind == 0 && ctx_.list.ListKind != 14) {
+      const std::size_t at = SecondUrlStart(url_, s_.caseSensitive);
+      if (at != std::string::npos) {
+        const std::string_view second = std::string_view(url_).substr(at);
+        if (PassesMustContain(ctx_.restrictions, second, {}) && second.size() >= 8 &&
+            static_cast<int>(second.size()) >= s_.minimalLength) {
+          AddRow(second, {});
+        }
+      }
+    }
+    if (s_.duplicateMode == 3) return false;  // "Only 1 hit per file"
+    return ctx_.list.operationCode.load() != 0;
+  }
+
+  UrlScanContext& ctx_;
+  const ScanSettings& s_;
+  ByteReader& rd_;
+  const bool shortcut_;
+  const std::string fileColumn_;
+  const std::string shortcutTitle_;
+  const struct stat& st_;
+  std::array<bool, 256> interesting_{};
+  std::array<int, 256> second_{};
+  int first1_ = -1;
+  int first2_ = -1;
+
+  // Matcher state.
+  int m_ = 0;
+  int w_ = 0;
+  long long r_ = 0;
+  int rw_ = 0;
+  int esc_ = 0;  // 1 after "%", 2 after "&"
+  bool https_ = false;
+  char escaped_ = 0;
+  long long start_ = 0;
+
+  // Per-file results.
+  std::string url_;
+  std::string title_;
+  std::string last1_;
+  std::string last2_;
+  bool last1HadTitle_ = false;
+  bool shortcutTitleUsed_ = false;
+  bool fileTextsMade_ = false;
+  std::string dateText_;
+  std::string sizeText_;
+
+  bool progress_ = false;
+  long long step_ = 0;
+  long long threshold_ = 0;
+};
+
+}  // namespace
+
+int ScanFileForUrls(UrlScanContext& ctx, const std::string& path) {
+  MainList& list = ctx.list;
+  if (ctx.skipFile) ctx.skipFile->store(false);
+  const std::size_t slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fd >= 0) close(fd);
+    list.SetStatusText(Format("Could not open %s ", name.c_str()), 1, 1);
+    return 0;
+  }
+  const bool shortcut = path.size() >= 3 && path.compare(path.size() - 3, 3, "url") == 0;
+  std::string fileColumn = path;
+  if (list.ListKind == 14) {
+    if (!shortcut) {
+      close(fd);
+      return 0;
+    }
+    const std::string& folder = ctx.favoritesFolder;
+    if (!folder.empty() && path.size() > folder.size() + 1 &&
+        path.compare(0, folder.size(), folder) == 0)
+      fileColumn = path.substr(folder.size() + 1);
+  }
+  if (ctx.multipleFiles) list.SetStatusText(path, 0, 0);
+  const std::string shortcutTitle =
+      name.size() > 4 ? name.substr(0, name.size() - 4) : std::string();
+  {
+    ByteReader rd(fd, static_cast<long long>(st.st_size));
+    UrlFileScan scan(ctx, rd, shortcut, std::move(fileColumn), shortcutTitle, st);
+    scan.Run();
+  }
+  close(fd);
+  return 1;
+}
+
+}  // namespace lt

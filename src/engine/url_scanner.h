@@ -1,0 +1,91 @@
+// Finds URLs in a file of any kind and adds one main-list row per URL with
+// its title, the file, the file's date and size.
+//
+// The file is read in blocks; the recogniser still works byte by byte with
+// the look-behind, peeks and restarts it needs. Stop (operationCode 0) and
+// "S&kip File" take effect within one block.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "engine/restrictions.h"
+#include "engine/search_kind.h"
+#include "list/main_list.h"
+
+namespace lt {
+
+class ByteReader;
+
+// Reads the title of an href= link from the reader's position on. Returns the
+// title; `noteRestart` receives the first position behind the URL where a
+// prefix's first byte occurs (or stays -1). Supplied by the HTML link
+// extraction; without one an href= link gets an empty title.
+using LinkTitleReader =
+    std::function<std::string(ByteReader& reader, const ScanSettings& s, long long& noteRestart)>;
+
+struct UrlScanContext {
+  UrlScanContext(MainList& l, const ScanSettings& s, const SearchRestrictions& r)
+      : list(l), settings(s), restrictions(r) {}
+  MainList& list;
+  const ScanSettings& settings;
+  const SearchRestrictions& restrictions;
+  std::atomic<bool>* skipFile = nullptr;  // "S&kip File"
+  int* hitCount = nullptr;                // rows added by the search so far
+  bool nonBinaryCheck = false;            // "Search all non binary files"
+  bool multipleFiles = false;             // show each path in the status bar
+  std::string favoritesFolder;            // list kind 14: paths are shown relative to it
+  LinkTitleReader titleReader;            // seam for the HTML link title reader
+};
+
+// Returns 1 when the file was read, 0 when it could not be opened or was
+// skipped.
+int ScanFileForUrls(UrlScanContext& ctx, const std::string& path);
+
+// Positioned reads over a file through one buffer, keeping enough history
+// behind the read position for the recogniser's look-behind and restarts.
+class ByteReader {
+ public:
+  static constexpr int kEof = -1;
+  explicit ByteReader(int fd, long long size);
+  ~ByteReader();
+  ByteReader(const ByteReader&) = delete;
+  ByteReader& operator=(const ByteReader&) = delete;
+
+  int Get() {
+    if (pos_ >= size_) return kEof;
+    if (pos_ < base_ || pos_ >= base_ + len_) Fill(pos_);
+    if (len_ == 0) return kEof;
+    return static_cast<unsigned char>(buf_[pos_++ - base_]);
+  }
+  int Peek(int ahead = 0) {
+    const long long p = pos_ + ahead;
+    if (p >= size_ || p < 0) return kEof;
+    if (p < base_ || p >= base_ + len_) Fill(p);
+    if (p < base_ || p >= base_ + len_) return kEof;
+    return static_cast<unsigned char>(buf_[p - base_]);
+  }
+  long long Tell() const { return pos_; }
+  void Seek(long long pos) { pos_ = pos < 0 ? 0 : pos; }
+  long long Size() const { return size_; }
+  // The buffered bytes from the read position on (at least one unless at
+  // the end); for skipping fast over bytes that cannot start anything.
+  std::string_view Window();
+  void Advance(long long n) { pos_ += n; }
+
+ private:
+  void Fill(long long at);
+  int fd_;
+  long long size_;
+  char* buf_;
+  long long base_ = 0;
+  long long len_ = 0;
+  long long pos_ = 0;
+};
+
+// "1.234.567": a number with a "." every three digits.
+std::string FormatThousands(unsigned long long n);
+
+}  // namespace lt
