@@ -4,6 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -128,6 +132,15 @@ class UrlFileScan {
       if ((c == first1_ || c == first2_) && p.size() >= 2)
         second_[b] = static_cast<unsigned char>(p[1]);
     }
+    // The vector skip folds by setting bit 0x20, which is exact for letters:
+    // it serves when both prefixes start with two lower-case letters.
+    auto letter = [](int c) { return c >= 'a' && c <= 'z'; };
+    if (p1.size() >= 2 && p2.size() >= 2 && s_.duplicateMode != 4) {
+      secondOf1_ = static_cast<unsigned char>(p1[1]);
+      secondOf2_ = static_cast<unsigned char>(p2[1]);
+      vector_ = s_.caseSensitive ||
+                (letter(first1_) && letter(first2_) && letter(secondOf1_) && letter(secondOf2_));
+    }
     if (rd_.Size() > kProgressFrom && !ctx_.list.progressShown) {
       progress_ = true;
       ctx_.list.progressShown = true;
@@ -181,6 +194,45 @@ class UrlFileScan {
 
   const std::string& Prefix(int w) const { return w == 2 ? s_.prefix2 : s_.prefix1; }
 
+  // Sixteen bytes at a time: skips blocks that hold no pair of a prefix's
+  // first two bytes (nor a byte the binary check must see). Pairs are
+  // matched loosely (either first byte with either second byte); the exact
+  // test follows byte by byte.
+  std::size_t VectorSkip(const unsigned char* p, std::size_t n) const {
+    std::size_t i = 0;
+#ifdef __SSE2__
+    if (!vector_) return 0;
+    const __m128i f1 = _mm_set1_epi8(static_cast<char>(first1_));
+    const __m128i f2 = _mm_set1_epi8(static_cast<char>(first2_));
+    const __m128i s1 = _mm_set1_epi8(static_cast<char>(secondOf1_));
+    const __m128i s2 = _mm_set1_epi8(static_cast<char>(secondOf2_));
+    const __m128i fold = _mm_set1_epi8(s_.caseSensitive ? 0 : 0x20);
+    const __m128i low = _mm_set1_epi8(0x1F);
+    for (; i + 17 <= n; i += 16) {
+      const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      const __m128i a = _mm_or_si128(raw, fold);
+      const __m128i b =
+          _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1)), fold);
+      const __m128i starts = _mm_or_si128(_mm_cmpeq_epi8(a, f1), _mm_cmpeq_epi8(a, f2));
+      const __m128i seconds = _mm_or_si128(_mm_cmpeq_epi8(b, s1), _mm_cmpeq_epi8(b, s2));
+      int mask = _mm_movemask_epi8(_mm_and_si128(starts, seconds));
+      if (ctx_.nonBinaryCheck) {
+        // Control bytes other than the allowed ones.
+        __m128i ctl = _mm_cmpeq_epi8(_mm_max_epu8(raw, low), low);
+        for (int allowed : {0x00, 0x09, 0x0A, 0x0C, 0x0D, 0x15, 0x1B})
+          ctl =
+              _mm_andnot_si128(_mm_cmpeq_epi8(raw, _mm_set1_epi8(static_cast<char>(allowed))), ctl);
+        mask |= _mm_movemask_epi8(ctl);
+      }
+      if (mask != 0)
+        return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    }
+#endif
+    (void)p;
+    (void)n;
+    return i;
+  }
+
   // The first index of w where the matcher has work: a byte that starts a
   // prefix and is followed by the prefix's second byte (or by the end of
   // the buffer), or a byte the binary check must see. A prefix start whose
@@ -189,7 +241,7 @@ class UrlFileScan {
   std::size_t SkipCandidates(std::string_view w) const {
     const auto* p = reinterpret_cast<const unsigned char*>(w.data());
     const std::size_t n = w.size();
-    std::size_t i = 0;
+    std::size_t i = VectorSkip(p, n);
     for (;;) {
       while (i < n && !interesting_[p[i]]) ++i;
       if (i + 1 >= n) return i;
@@ -447,6 +499,9 @@ class UrlFileScan {
   const struct stat& st_;
   std::array<bool, 256> interesting_{};
   std::array<int, 256> second_{};
+  bool vector_ = false;
+  int secondOf1_ = -1;
+  int secondOf2_ = -1;
   int first1_ = -1;
   int first2_ = -1;
 
