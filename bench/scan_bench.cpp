@@ -39,10 +39,24 @@ std::string MakeUrl(std::mt19937& rng, std::size_t n) {
 }
 
 void WriteText(const fs::path& path) {
-  static const char* kWords[] = {"the",     "of",      "and",   "to",    "in",      "for",
-                                 "with",    "that",    "this",  "from",  "which",   "have",
-                                 "further", "network", "light", "night", "history", "software",
-                                 "file",    "should",  "search"};
+  // Common English words; a few hold the pairs "ht" and "ft" that start
+  // the search prefixes.
+  static const char* kWords[] = {
+      "the",   "of",      "and",    "to",      "in",      "a",       "is",     "that",
+      "for",   "it",      "as",     "was",     "with",    "be",      "by",     "on",
+      "not",   "he",      "this",   "are",     "or",      "his",     "from",   "at",
+      "which", "but",     "have",   "an",      "had",     "they",    "you",    "were",
+      "their", "one",     "all",    "we",      "can",     "her",     "has",    "there",
+      "been",  "if",      "more",   "when",    "will",    "would",   "who",    "so",
+      "no",    "out",     "up",     "into",    "do",      "any",     "time",   "about",
+      "may",   "only",    "other",  "new",     "some",    "could",   "these",  "two",
+      "then",  "do",      "first",  "than",    "my",      "like",    "our",    "over",
+      "such",  "how",     "even",   "most",    "made",    "after",   "also",   "did",
+      "many",  "before",  "must",   "through", "back",    "years",   "where",  "much",
+      "your",  "way",     "well",   "down",    "should",  "because", "each",   "just",
+      "those", "people",  "right",  "might",   "thought", "left",    "often",  "file",
+      "network", "software", "history", "search", "server", "page",   "link",   "data"};
+  constexpr std::size_t kWordCount = sizeof(kWords) / sizeof(kWords[0]);
   std::mt19937 rng(7);
   std::ofstream out(path, std::ios::binary);
   std::string chunk;
@@ -66,7 +80,7 @@ void WriteText(const fs::path& path) {
         }
         sinceUrl = 0;
       }
-      const char* w = kWords[rng() % 21];
+      const char* w = kWords[rng() % kWordCount];
       chunk += w;
       chunk += ' ';
       sinceUrl += std::strlen(w) + 1;

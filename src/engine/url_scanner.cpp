@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 #include <array>
@@ -72,6 +72,44 @@ std::string FormatThousands(unsigned long long n) {
 
 namespace {
 
+#if defined(__x86_64__)
+// Thirty-two bytes at a time where the processor has AVX2: the first index
+// from which a loose pair (either first byte, then either second byte) may
+// start, or the point where fewer than 33 bytes are left.
+__attribute__((target("avx2"))) std::size_t PairSkipAvx2(const unsigned char* p, std::size_t n,
+                                                          int f1, int f2, int s1, int s2, int t1,
+                                                          int t2, int fold) {
+  const __m256i vt1 = _mm256_set1_epi8(static_cast<char>(t1));
+  const __m256i vt2 = _mm256_set1_epi8(static_cast<char>(t2));
+  const __m256i vf1 = _mm256_set1_epi8(static_cast<char>(f1));
+  const __m256i vf2 = _mm256_set1_epi8(static_cast<char>(f2));
+  const __m256i vs1 = _mm256_set1_epi8(static_cast<char>(s1));
+  const __m256i vs2 = _mm256_set1_epi8(static_cast<char>(s2));
+  const __m256i vfold = _mm256_set1_epi8(static_cast<char>(fold));
+  std::size_t i = 0;
+  for (; i + 34 <= n; i += 32) {
+    const __m256i a =
+        _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)), vfold);
+    const __m256i b =
+        _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1)), vfold);
+    const __m256i starts = _mm256_or_si256(_mm256_cmpeq_epi8(a, vf1), _mm256_cmpeq_epi8(a, vf2));
+    const __m256i seconds = _mm256_or_si256(_mm256_cmpeq_epi8(b, vs1), _mm256_cmpeq_epi8(b, vs2));
+    const __m256i c =
+        _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 2)), vfold);
+    const __m256i thirds = _mm256_or_si256(_mm256_cmpeq_epi8(c, vt1), _mm256_cmpeq_epi8(c, vt2));
+    const unsigned mask = static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_and_si256(_mm256_and_si256(starts, seconds), thirds)));
+    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+  return i;
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
 bool IsBinaryByte(unsigned char b) {
   return b < 0x20 && b != 0x00 && b != '\t' && b != '\n' && b != 0x0C && b != '\r' && b != 0x15 &&
          b != 0x1B;
@@ -133,13 +171,15 @@ class UrlFileScan {
         second_[b] = static_cast<unsigned char>(p[1]);
     }
     // The vector skip folds by setting bit 0x20, which is exact for letters:
-    // it serves when both prefixes start with two lower-case letters.
+    // it serves when both prefixes start with three lower-case letters.
     auto letter = [](int c) { return c >= 'a' && c <= 'z'; };
-    if (p1.size() >= 2 && p2.size() >= 2 && s_.duplicateMode != 4) {
+    if (p1.size() >= 3 && p2.size() >= 3 && s_.duplicateMode != 4) {
       secondOf1_ = static_cast<unsigned char>(p1[1]);
       secondOf2_ = static_cast<unsigned char>(p2[1]);
-      vector_ = s_.caseSensitive ||
-                (letter(first1_) && letter(first2_) && letter(secondOf1_) && letter(secondOf2_));
+      thirdOf1_ = static_cast<unsigned char>(p1[2]);
+      thirdOf2_ = static_cast<unsigned char>(p2[2]);
+      vector_ = s_.caseSensitive || (letter(first1_) && letter(first2_) && letter(secondOf1_) &&
+                                     letter(secondOf2_) && letter(thirdOf1_) && letter(thirdOf2_));
     }
     if (rd_.Size() > kProgressFrom && !ctx_.list.progressShown) {
       progress_ = true;
@@ -194,28 +234,40 @@ class UrlFileScan {
 
   const std::string& Prefix(int w) const { return w == 2 ? s_.prefix2 : s_.prefix1; }
 
-  // Sixteen bytes at a time: skips blocks that hold no pair of a prefix's
-  // first two bytes (nor a byte the binary check must see). Pairs are
-  // matched loosely (either first byte with either second byte); the exact
-  // test follows byte by byte.
+  // Sixteen (or thirty-two) bytes at a time: skips blocks that hold no start
+  // of a prefix's first three bytes (nor a byte the binary check must see).
+  // A start that fails within three bytes would only restart the matcher at
+  // a later byte, so skipping it changes nothing. The bytes are matched
+  // loosely (either prefix at each place); the exact test follows byte by
+  // byte.
   std::size_t VectorSkip(const unsigned char* p, std::size_t n) const {
     std::size_t i = 0;
-#ifdef __SSE2__
+#if defined(__x86_64__)
     if (!vector_) return 0;
+    if (!ctx_.nonBinaryCheck && HasAvx2()) {
+      i = PairSkipAvx2(p, n, first1_, first2_, secondOf1_, secondOf2_, thirdOf1_, thirdOf2_,
+                       s_.caseSensitive ? 0 : 0x20);
+      if (i + 34 <= n) return i;  // stopped at a possible start
+    }
     const __m128i f1 = _mm_set1_epi8(static_cast<char>(first1_));
     const __m128i f2 = _mm_set1_epi8(static_cast<char>(first2_));
     const __m128i s1 = _mm_set1_epi8(static_cast<char>(secondOf1_));
     const __m128i s2 = _mm_set1_epi8(static_cast<char>(secondOf2_));
     const __m128i fold = _mm_set1_epi8(s_.caseSensitive ? 0 : 0x20);
+    const __m128i t1 = _mm_set1_epi8(static_cast<char>(thirdOf1_));
+    const __m128i t2 = _mm_set1_epi8(static_cast<char>(thirdOf2_));
     const __m128i low = _mm_set1_epi8(0x1F);
-    for (; i + 17 <= n; i += 16) {
+    for (; i + 18 <= n; i += 16) {
       const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
       const __m128i a = _mm_or_si128(raw, fold);
       const __m128i b =
           _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1)), fold);
       const __m128i starts = _mm_or_si128(_mm_cmpeq_epi8(a, f1), _mm_cmpeq_epi8(a, f2));
       const __m128i seconds = _mm_or_si128(_mm_cmpeq_epi8(b, s1), _mm_cmpeq_epi8(b, s2));
-      int mask = _mm_movemask_epi8(_mm_and_si128(starts, seconds));
+      const __m128i c =
+          _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 2)), fold);
+      const __m128i thirds = _mm_or_si128(_mm_cmpeq_epi8(c, t1), _mm_cmpeq_epi8(c, t2));
+      int mask = _mm_movemask_epi8(_mm_and_si128(_mm_and_si128(starts, seconds), thirds));
       if (ctx_.nonBinaryCheck) {
         // Control bytes other than the allowed ones.
         __m128i ctl = _mm_cmpeq_epi8(_mm_max_epu8(raw, low), low);
@@ -502,6 +554,8 @@ class UrlFileScan {
   bool vector_ = false;
   int secondOf1_ = -1;
   int secondOf2_ = -1;
+  int thirdOf1_ = -1;
+  int thirdOf2_ = -1;
   int first1_ = -1;
   int first2_ = -1;
 
