@@ -180,7 +180,7 @@ int CellViews(const Row* r, std::string_view (&out)[kMaxColumns]) {
 constexpr int kCap = 64;
 constexpr int kLeafCap = kCap;
 constexpr int kInnerCap = kCap;
-constexpr std::uint32_t kMaxPrefix = 48;
+constexpr std::uint32_t kMaxPrefix = 64;
 
 // Nodes come from huge-page chunks shared by all stores (a node is made or
 // freed about once per 32 rows, so one lock is cheap); freed nodes are kept
