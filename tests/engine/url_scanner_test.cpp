@@ -204,6 +204,42 @@ TEST_F(UrlScannerTest, StopRequestEndsTheScan) {
   EXPECT_EQ(list_.view().RowCount(), 1);
 }
 
+// A stand-in for the HTML title reader: the text between the tag's ">" and
+// the next "<".
+std::string ReadTitle(ByteReader& rd, const ScanSettings&, long long&) {
+  std::string title;
+  int c;
+  while ((c = rd.Get()) != ByteReader::kEof && c != '>') {
+  }
+  while ((c = rd.Get()) != ByteReader::kEof && c != '<') title.push_back(static_cast<char>(c));
+  return title;
+}
+
+TEST_F(UrlScannerTest, HrefTitlesAndTheTitleOfThePreviousRow) {
+  const std::string path = Write("links.html",
+                                 "<a href=\"http://host/\">Home</a> plain http://other.com/x "
+                                 "then <a href=\"http://other.com/x\">Other</a> "
+                                 "and <a href=\"http://other.com/x\">Again</a>");
+  list_.ClearMainList(0);
+  options_.duplicateMode = 1;
+  list_.duplicateMode = 1;
+  SetSearchKind(0, options_, kind_);
+  PrepareScan(options_, kind_, 0, settings_);
+  list_.operationCode = 1;
+  UrlScanContext ctx(list_, settings_, restrictions_);
+  ctx.titleReader = ReadTitle;
+  EXPECT_EQ(ScanFileForUrls(ctx, path), 1);
+  // The link's URL loses its "/", keeps its title; the plain URL's row gets
+  // the title of the link that repeats it; the third occurrence is dropped.
+  ASSERT_EQ(list_.view().RowCount(), 2);
+  EXPECT_EQ(list_.view().CellText(0, 0), "http://host");
+  EXPECT_EQ(list_.view().CellText(0, 1), "Home");
+  EXPECT_EQ(list_.view().CellText(1, 0), "http://other.com/x");
+  EXPECT_EQ(list_.view().CellText(1, 1), "Other");
+  // Without a title reader an href= link has an empty title.
+  EXPECT_EQ(Scan("<a href=\"http://host/\">Home</a>"), Urls({"http://host"}));
+}
+
 TEST_F(UrlScannerTest, RestrictionsFilterUrls) {
   restrictions_.active = true;
   restrictions_.mustWords = {"good"};
