@@ -369,6 +369,11 @@ int FirstPreceded(const Node* n, std::string_view key, bool desc, int from) {
     int c;
     if (kf != n->fp[mid]) {
       c = kf < n->fp[mid] ? -1 : 1;
+    } else if ((kf & 0xFF) == 7) {
+      // Equal fingerprints with seven bytes each: the first prefix + 7
+      // bytes agree, so only the rest needs comparing.
+      const std::size_t skip = n->prefix + 7;
+      c = CompareFolded(key.substr(skip), CellOf(EntryRow(n, mid), 0).substr(skip));
     } else {
       c = CompareFolded(key, CellOf(EntryRow(n, mid), 0));
     }
