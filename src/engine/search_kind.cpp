@@ -25,21 +25,16 @@ constexpr KindRow kKinds[kSearchForKinds] = {
     {".", ".", "IP's"},
 };
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Pairs of digits "0"-"9", "A"-"F" as bytes; a last unpaired digit is
 // ignored, and so is any other character.
 std::string HexToBytes(const std::string& hex) {
   std::string digits;
   for (char c : hex)
-    if (HexDigit(c) >= 0) digits.push_back(c);
+    if (UpperHexValue(static_cast<unsigned char>(c)) >= 0) digits.push_back(c);
   std::string out;
   for (std::size_t i = 0; i + 1 < digits.size() && out.size() < kMaxCellBytes; i += 2)
-    out.push_back(static_cast<char>(HexDigit(digits[i]) * 16 + HexDigit(digits[i + 1])));
+    out.push_back(static_cast<char>(UpperHexValue(static_cast<unsigned char>(digits[i])) * 16 +
+                                    UpperHexValue(static_cast<unsigned char>(digits[i + 1]))));
   return out;
 }
 

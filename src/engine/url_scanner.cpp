@@ -56,18 +56,6 @@ std::string_view ByteReader::Window() {
   return {buf_ + (pos_ - base_), static_cast<std::size_t>(base_ + len_ - pos_)};
 }
 
-std::string FormatThousands(unsigned long long n) {
-  std::string digits = std::to_string(n);
-  std::string out;
-  const std::size_t lead = digits.size() % 3 == 0 ? 3 : digits.size() % 3;
-  out.append(digits, 0, lead);
-  for (std::size_t i = lead; i < digits.size(); i += 3) {
-    out.push_back('.');
-    out.append(digits, i, 3);
-  }
-  return out;
-}
-
 // ---------------------------------------------------------------- scanner
 
 namespace {
@@ -77,8 +65,8 @@ namespace {
 // from which a loose pair (either first byte, then either second byte) may
 // start, or the point where fewer than 33 bytes are left.
 __attribute__((target("avx2"))) std::size_t PairSkipAvx2(const unsigned char* p, std::size_t n,
-                                                          int f1, int f2, int s1, int s2, int t1,
-                                                          int t2, int fold) {
+                                                         int f1, int f2, int s1, int s2, int t1,
+                                                         int t2, int fold) {
   const __m256i vt1 = _mm256_set1_epi8(static_cast<char>(t1));
   const __m256i vt2 = _mm256_set1_epi8(static_cast<char>(t2));
   const __m256i vf1 = _mm256_set1_epi8(static_cast<char>(f1));
@@ -113,15 +101,6 @@ bool HasAvx2() {
 bool IsBinaryByte(unsigned char b) {
   return b < 0x20 && b != 0x00 && b != '\t' && b != '\n' && b != 0x0C && b != '\r' && b != 0x15 &&
          b != 0x1B;
-}
-
-std::string DateText(const struct stat& st) {
-  if (st.st_mtime == 0) return {};
-  std::tm tm{};
-  const std::time_t t = st.st_mtime;
-  localtime_r(&t, &tm);
-  return Format("%04d/%02d/%02d, %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                tm.tm_hour, tm.tm_min, tm.tm_sec);
 }
 
 // The first "http://" or "https://" that starts after the first character,
@@ -503,7 +482,7 @@ class UrlFileScan {
 
   bool AddRow(std::string_view url, std::string_view title) {
     if (!fileTextsMade_) {
-      dateText_ = DateText(st_);
+      dateText_ = DateText(st_.st_mtime);
       sizeText_ = FormatThousands(static_cast<unsigned long long>(st_.st_size));
       fileTextsMade_ = true;
     }

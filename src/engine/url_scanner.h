@@ -85,7 +85,4 @@ class ByteReader {
   long long pos_ = 0;
 };
 
-// "1.234.567": a number with a "." every three digits.
-std::string FormatThousands(unsigned long long n);
-
 }  // namespace lt

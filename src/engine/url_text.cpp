@@ -8,20 +8,6 @@ namespace lt {
 
 namespace {
 
-int HexValue(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Digits of a numeric reference: "0".."9" and upper-case "A".."F" only.
-int UpperHexValue(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 bool IsDigit(unsigned char c) {
   return c >= '0' && c <= '9';
 }
@@ -44,12 +30,7 @@ CharClasses BuildCharClasses() {
 }
 
 bool EqualNoCaseAt(std::string_view hay, std::size_t at, std::string_view needle) {
-  for (std::size_t k = 0; k < needle.size(); ++k) {
-    if (FoldByte(static_cast<unsigned char>(hay[at + k])) !=
-        FoldByte(static_cast<unsigned char>(needle[k])))
-      return false;
-  }
-  return true;
+  return EqualsFolded(hay.substr(at, needle.size()), needle);
 }
 
 // Replaces the first occurrence of `entity` by `by` (empty: the text is cut

@@ -147,8 +147,8 @@ class MainList {
   bool selectionSuppressed = false;  // during bulk edits
   bool sortedByColumn0 = true;       // rows are in column-0 order
   int relativePathMode = 0;
-  bool progressShown = false;       // a progress bar is in the status bar
-  int rowImage = ICO_LINE;  // image of the next row while operationCode is 110
+  bool progressShown = false;  // a progress bar is in the status bar
+  int rowImage = ICO_LINE;     // image of the next row while operationCode is 110
   int domainCounter = -1;
   std::string currentProxy;
   KindForms forms;
@@ -248,8 +248,5 @@ void SetAutoSort(ListView& view, int mode);
 
 // The row icon rule for a text (own-icon table).
 int IconForText(std::string_view text0, int listKind, int searchForKind, bool userPrefix);
-
-// "hh:mm:ss" of a time in local time.
-std::string TimeOfDayText(std::time_t t);
 
 }  // namespace lt

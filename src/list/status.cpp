@@ -11,12 +11,6 @@ namespace {
 constexpr int kPassedIcon = 0;  // icon shown beside "Search passed ..." texts
 }  // namespace
 
-std::string TimeOfDayText(std::time_t t) {
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  return Format("%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
-}
-
 std::string MainList::savedStatus(int part) const {
   std::lock_guard lk(statusMutex_);
   return part >= 0 && part < 3 ? savedStatus_[part] : std::string();

@@ -438,6 +438,23 @@ std::uint32_t SubtreeSize(const Node* n) {
   return s;
 }
 
+void FreeNode(Node* n);
+
+// Frees a subtree's nodes (not its rows).
+void FreeNodes(Node* root) {
+  if (!root) return;
+  std::vector<Node*> stack{root};
+  while (!stack.empty()) {
+    Node* n = stack.back();
+    stack.pop_back();
+    if (!n->is_leaf) {
+      auto* in = static_cast<Inner*>(n);
+      for (int i = 0; i < in->count; ++i) stack.push_back(in->child[i]);
+    }
+    FreeNode(n);
+  }
+}
+
 void FreeNode(Node* n) {
   if (n->is_leaf) {
     delete static_cast<Leaf*>(n);
@@ -1015,36 +1032,14 @@ void ListView::CollectLocked(std::vector<Row*>& out) const {
 
 void ListView::FreeTreeLocked() {
   arena_->Reset();  // every row at once
-  if (!root_) return;
-  std::vector<Node*> stack{root_};
-  while (!stack.empty()) {
-    Node* n = stack.back();
-    stack.pop_back();
-    if (!n->is_leaf) {
-      auto* in = static_cast<Inner*>(n);
-      for (int i = 0; i < in->count; ++i) stack.push_back(in->child[i]);
-    }
-    FreeNode(n);
-  }
+  FreeNodes(root_);
   root_ = nullptr;
   count_ = 0;
 }
 
 // Rebuilds the tree and both chain indexes from rows in their new order.
 void ListView::RebuildLocked(std::vector<Row*>& rows) {
-  // Free the nodes only; the rows are reused.
-  if (root_) {
-    std::vector<Node*> stack{root_};
-    while (!stack.empty()) {
-      Node* n = stack.back();
-      stack.pop_back();
-      if (!n->is_leaf) {
-        auto* in = static_cast<Inner*>(n);
-        for (int i = 0; i < in->count; ++i) stack.push_back(in->child[i]);
-      }
-      FreeNode(n);
-    }
-  }
+  FreeNodes(root_);  // the rows are reused
   root_ = nullptr;
   count_ = static_cast<int>(rows.size());
   key_index_->Clear();

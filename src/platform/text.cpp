@@ -81,6 +81,32 @@ std::string ToLowerCopy(std::string_view s) {
   return out;
 }
 
+std::string FormatThousands(unsigned long long n) {
+  const std::string digits = std::to_string(n);
+  std::string out;
+  const std::size_t lead = digits.size() % 3 == 0 ? 3 : digits.size() % 3;
+  out.append(digits, 0, lead);
+  for (std::size_t i = lead; i < digits.size(); i += 3) {
+    out.push_back('.');
+    out.append(digits, i, 3);
+  }
+  return out;
+}
+
+std::string DateText(std::time_t t) {
+  if (t == 0) return {};
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return Format("%04d/%02d/%02d, %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                tm.tm_hour, tm.tm_min, tm.tm_sec);
+}
+
+std::string TimeOfDayText(std::time_t t) {
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return Format("%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
+}
+
 std::string Format(const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);

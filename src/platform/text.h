@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -53,6 +54,26 @@ std::string ToLowerCopy(std::string_view s);
 inline std::string_view CutCell(std::string_view s) {
   return s.size() > kMaxCellBytes ? s.substr(0, kMaxCellBytes) : s;
 }
+
+// Value of a hexadecimal digit (either case), or -1.
+inline int HexValue(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+// The same with upper-case letters only ("0"-"9", "A"-"F"), or -1.
+inline int UpperHexValue(unsigned char c) {
+  return c >= 'a' ? -1 : HexValue(c);
+}
+
+// "1.234.567": a number with a "." every three digits.
+std::string FormatThousands(unsigned long long n);
+// The date text of every date column, "yyyy/mm/dd, hh:mm:ss" in local time;
+// empty for a zero time.
+std::string DateText(std::time_t t);
+// "hh:mm:ss" in local time.
+std::string TimeOfDayText(std::time_t t);
 
 // printf-style formatting into a std::string.
 std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
