@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <limits>
 #include <cstring>
 #include <ctime>
 
@@ -32,11 +33,23 @@ ByteReader::ByteReader(int fd, long long size)
   if (!buf_) std::abort();
 }
 
+ByteReader::ByteReader(ByteStream& stream)
+    : stream_(&stream),
+      size_(std::numeric_limits<long long>::max()),
+      buf_(static_cast<char*>(std::malloc(kBlock + kKeep))) {
+  if (!buf_) std::abort();
+}
+
 ByteReader::~ByteReader() {
   std::free(buf_);
 }
 
 void ByteReader::Fill(long long at) {
+  if (stream_) {
+    len_ = stream_->Fetch(at, kKeep, buf_, kBlock + kKeep, base_);
+    if (at >= base_ + len_) size_ = base_ + len_;  // the stream ended
+    return;
+  }
   base_ = at > kKeep ? at - kKeep : 0;
   len_ = 0;
   while (len_ < kBlock + kKeep) {
@@ -160,7 +173,7 @@ class UrlFileScan {
       vector_ = s_.caseSensitive || (letter(first1_) && letter(first2_) && letter(secondOf1_) &&
                                      letter(secondOf2_) && letter(thirdOf1_) && letter(thirdOf2_));
     }
-    if (rd_.Size() > kProgressFrom && !ctx_.list.progressShown) {
+    if (!rd_.Streaming() && rd_.Size() > kProgressFrom && !ctx_.list.progressShown) {
       progress_ = true;
       ctx_.list.progressShown = true;
       ctx_.list.ui().ProgressBegin(100);
@@ -481,7 +494,7 @@ class UrlFileScan {
   }
 
   bool AddRow(std::string_view url, std::string_view title) {
-    if (!fileTextsMade_) {
+    if (!fileTextsMade_ && !rd_.Streaming()) {
       dateText_ = DateText(st_.st_mtime);
       sizeText_ = FormatThousands(static_cast<unsigned long long>(st_.st_size));
       fileTextsMade_ = true;
@@ -600,6 +613,14 @@ int ScanFileForUrls(UrlScanContext& ctx, const std::string& path) {
   }
   close(fd);
   return 1;
+}
+
+void ScanStreamForUrls(UrlScanContext& ctx, ByteStream& stream) {
+  if (ctx.skipFile) ctx.skipFile->store(false);
+  struct stat st {};
+  ByteReader rd(stream);
+  UrlFileScan scan(ctx, rd, false, std::string(), std::string(), st);
+  scan.Run();
 }
 
 }  // namespace lt

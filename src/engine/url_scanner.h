@@ -44,12 +44,29 @@ struct UrlScanContext {
 // skipped.
 int ScanFileForUrls(UrlScanContext& ctx, const std::string& path);
 
+// Bytes that arrive in order (standard input). Fetch waits until the byte at
+// `at` has arrived or the stream has ended, then copies up to `cap` bytes
+// starting at `base` = max(at - keep, oldest byte still held) and returns the
+// count; a count that does not reach `at` means the stream ended.
+class ByteStream {
+ public:
+  virtual ~ByteStream() = default;
+  virtual long long Fetch(long long at, long long keep, char* dst, long long cap,
+                          long long& base) = 0;
+};
+
+// Scans a stream for URLs like a file without name, date or size. Returns
+// when the stream ends or the search is stopped.
+void ScanStreamForUrls(UrlScanContext& ctx, ByteStream& stream);
+
 // Positioned reads over a file through one buffer, keeping enough history
 // behind the read position for the recogniser's look-behind and restarts.
 class ByteReader {
  public:
   static constexpr int kEof = -1;
   explicit ByteReader(int fd, long long size);
+  // Over a stream: the size is unknown until the stream ends.
+  explicit ByteReader(ByteStream& stream);
   ~ByteReader();
   ByteReader(const ByteReader&) = delete;
   ByteReader& operator=(const ByteReader&) = delete;
@@ -70,6 +87,7 @@ class ByteReader {
   long long Tell() const { return pos_; }
   void Seek(long long pos) { pos_ = pos < 0 ? 0 : pos; }
   long long Size() const { return size_; }
+  bool Streaming() const { return stream_ != nullptr; }
   // The buffered bytes from the read position on (at least one unless at
   // the end); for skipping fast over bytes that cannot start anything.
   std::string_view Window();
@@ -77,7 +95,8 @@ class ByteReader {
 
  private:
   void Fill(long long at);
-  int fd_;
+  int fd_ = -1;
+  ByteStream* stream_ = nullptr;
   long long size_;
   char* buf_;
   long long base_ = 0;

@@ -147,6 +147,7 @@ class MainList {
   bool selectionSuppressed = false;  // during bulk edits
   bool sortedByColumn0 = true;       // rows are in column-0 order
   int relativePathMode = 0;
+  std::string relativeBase;  // the directory relative "File" cells start from
   bool progressShown = false;  // a progress bar is in the status bar
   int rowImage = ICO_LINE;     // image of the next row while operationCode is 110
   int domainCounter = -1;
@@ -190,8 +191,8 @@ class MainList {
   // ---- hit rates (hit_rates.cpp); column 0 = over all
   void PrepareHitRates(int column);
   // Runs a long operation's body on the list's worker thread (the caller has
-  // set operationCode).
-  void StartWorker(std::function<void()> body) { worker_.Start(std::move(body)); }
+  // set operationCode). False when no thread could be started.
+  bool StartWorker(std::function<void()> body) { return worker_.Start(std::move(body)); }
   // Waits for a running worker (tests, shutdown).
   void WaitForWorker() { worker_.Join(); }
 

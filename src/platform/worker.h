@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <system_error>
 #include <thread>
 
 namespace lt {
@@ -14,9 +15,15 @@ class Worker {
   Worker& operator=(const Worker&) = delete;
   ~Worker() { Join(); }
 
-  void Start(std::function<void()> body) {
+  // False when no thread could be started.
+  bool Start(std::function<void()> body) {
     Join();
-    thread_ = std::thread(std::move(body));
+    try {
+      thread_ = std::thread(std::move(body));
+    } catch (const std::system_error&) {
+      return false;
+    }
+    return true;
   }
   // Waits for the running body (not when called from the body itself).
   void Join() {

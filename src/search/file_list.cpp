@@ -1,0 +1,515 @@
+// File lists: the recursive walk, file rows, the file-list commands and the
+// presets of the "File &List" menu.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+
+#include "engine/url_text.h"
+#include "platform/text.h"
+#include "search/search_driver.h"
+
+namespace lt {
+
+namespace {
+
+// Preset commands of the "File &List" menu.
+constexpr int kCmdFilesEightMinutes = 5201;
+constexpr int kCmdRecentDocuments = 5202;
+constexpr int kCmdCacheFiles = 1455;
+constexpr int kCmdPrefetch = 6214;
+constexpr int kCmdDownloadedPrograms = 6215;
+constexpr int kCmdRecycled = 6216;
+constexpr int kCmdReparse = 6217;
+constexpr int kCmdTemp = 6218;
+constexpr int kCmdTasks = 6219;
+
+constexpr std::size_t kMaxPrefetchBytes = 16u << 20;
+constexpr std::size_t kMaxRecentListBytes = 64u << 20;
+constexpr std::size_t kMaxListLine = 1023;
+
+bool EndsWithFolded(std::string_view s, std::string_view end) {
+  return s.size() >= end.size() && EqualsFolded(s.substr(s.size() - end.size()), end);
+}
+
+// The UTF-16LE text at `at` up to its NUL (low bytes kept).
+std::string Utf16Low(std::string_view bytes, std::size_t at, std::size_t maxChars) {
+  std::string out;
+  for (std::size_t i = at; i + 1 < bytes.size() && out.size() < maxChars; i += 2) {
+    const char lo = bytes[i];
+    if (lo == 0 && bytes[i + 1] == 0) break;
+    out += lo;
+  }
+  return out;
+}
+
+std::string XmlAttribute(std::string_view tag, std::string_view name) {
+  std::size_t p = 0;
+  while ((p = tag.find(name, p)) != std::string_view::npos) {
+    const bool startOk = p > 0 && (tag[p - 1] == ' ' || tag[p - 1] == '\t' || tag[p - 1] == '\n' ||
+                                   tag[p - 1] == '\r');
+    std::size_t q = p + name.size();
+    if (startOk && q + 1 < tag.size() && tag[q] == '=' && (tag[q + 1] == '"' || tag[q + 1] == '\'')) {
+      const char quote = tag[q + 1];
+      const std::size_t end = tag.find(quote, q + 2);
+      if (end == std::string_view::npos) return {};
+      std::string v(tag.substr(q + 2, end - q - 2));
+      std::string out;
+      for (std::size_t i = 0; i < v.size(); ++i) {
+        static constexpr std::pair<std::string_view, char> kEnt[] = {
+            {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+        bool done = false;
+        for (const auto& [ent, ch] : kEnt) {
+          if (std::string_view(v).substr(i, ent.size()) == ent) {
+            out += ch;
+            i += ent.size() - 1;
+            done = true;
+            break;
+          }
+        }
+        if (!done) out += v[i];
+      }
+      return out;
+    }
+    p = q;
+  }
+  return {};
+}
+
+// "2024-01-31T10:11:12Z" (fractions allowed) as a time, 0 when unreadable.
+std::time_t IsoTime(std::string_view s) {
+  std::tm tm{};
+  int y, mo, d, h, mi, sec;
+  const std::string text(s.substr(0, 19));
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d", &y, &mo, &d, &h, &mi, &sec) != 6)
+    return 0;
+  tm.tm_year = y - 1900;
+  tm.tm_mon = mo - 1;
+  tm.tm_mday = d;
+  tm.tm_hour = h;
+  tm.tm_min = mi;
+  tm.tm_sec = sec;
+  return timegm(&tm);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- rows
+
+std::string SearchDriver::RelativePath(const std::string& path) const {
+  const std::string& base = list_.relativeBase;
+  if (list_.relativePathMode == 0 || base.empty()) return path;
+  if (path.size() > base.size() + 1 && path.compare(0, base.size(), base) == 0 &&
+      path[base.size()] == '/')
+    return path.substr(base.size() + 1);
+  return path;
+}
+
+void SearchDriver::AddFileRow(const std::string& path, const FileInfo& info) {
+  auto& p = list_.pendingColumnText;
+  p.fill({});
+  const std::string text0 = RelativePath(path);
+  const std::string modified = DateText(info.modified);
+  const std::string size = FormatThousands(info.size);
+  std::string text1;
+  switch (list_.ListKind) {
+    case 17:  // File, App, Modified, Created, Accessed, Size
+      text1 = PrefetchProgramName(path);
+      p[0] = modified;
+      p[1] = DateText(info.created);
+      p[2] = DateText(info.accessed);
+      p[3] = size;
+      break;
+    case 29:  // File, MD5 sum, Modified, Created, Accessed, Size
+      p[0] = modified;
+      p[1] = DateText(info.created);
+      p[2] = DateText(info.accessed);
+      p[3] = size;
+      break;
+    default:  // File, Modified, Created, Accessed, Size
+      text1 = modified;
+      p[0] = DateText(info.created);
+      p[1] = DateText(info.accessed);
+      p[2] = size;
+      break;
+  }
+  if (list_.AddListItem(text0, text1, 0) >= 0) {
+    ++hitCount;
+    list_.ShowRowCount(hitCount);
+  }
+  p.fill({});
+}
+
+std::string SearchDriver::PrefetchProgramName(const std::string& path) {
+  if (EndsWithFolded(path, "layout.ini") || EndsWithFolded(path, ".db")) return {};
+  std::string bytes;
+  if (!ReadSmallFile(path, bytes, kMaxPrefetchBytes) || bytes.size() < 280) return {};
+  const std::string name = Utf16Low(bytes, 16, 259);
+  if (name.empty()) return {};
+  const auto* u = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t table = u[100] | (u[101] << 8) | (static_cast<std::size_t>(u[102]) << 16);
+  for (std::size_t at = table; at + 1 < bytes.size();) {
+    const std::string entry = Utf16Low(bytes, at, 1023);
+    if (!entry.empty() && entry.front() == '\\' && EndsWithFolded(entry, name)) return entry;
+    at += (entry.size() + 1) * 2;
+  }
+  return name;
+}
+
+// ---------------------------------------------------------------- the walk
+
+void SearchDriver::WalkFileTree(const std::string& directory) {
+  std::vector<DirEntry> entries;
+  ++walkDepth;
+  if (!ListDirectory(directory, entries)) {
+    --walkDepth;
+    return;
+  }
+  const int kind = list_.ListKind;
+  for (const DirEntry& e : entries) {
+    if (list_.operationCode.load() == 0) break;
+    const std::string full = JoinPath(directory, e.name);
+    if (e.type == FileType::kDirectory) {
+      if (walkDepth > kMaxWalkDepth || kind == 16 || kind == 17 || full.size() >= kMaxWalkPath)
+        continue;
+      if (walkMode == kWalkAllDrives) {
+        // One mount at a time, and the excluded folders stay out.
+        if (IsExcludedFolder(filter.excluded, e.name)) continue;
+        FileInfo d;
+        if (!StatPath(full, d) || d.device != walkDevice_) continue;
+      }
+      if (kind == 15 || kind == 31) list_.SetStatusText(full, 0, 0);
+      WalkFileTree(full);
+      continue;
+    }
+    if (e.type != FileType::kFile) continue;  // links are not followed
+    FileInfo info;
+    if (!StatPath(full, info) || info.type != FileType::kFile) continue;
+    switch (kind) {
+      case 14: {
+        for (auto& t : list_.pendingColumnText) t.clear();
+        list_.pendingColumnText[1] = DateText(info.modified);
+        currentFilePath = full;
+        UrlScanContext ctx{list_, settings_, restrictions_};
+        SetupScanContext(ctx);
+        ScanFileForUrls(ctx, full);
+        break;
+      }
+      case 16:
+        if (e.name == "recently-used.xbel") AddRecentDocuments(full);
+        break;
+      case 15:
+      case 17:
+        if (kind == 15 && walkMode != kWalkFileListAllDates && walkHasFloor &&
+            LocalDateValue(info.modified) < walkFloor)
+          break;
+        AddFileRow(full, info);
+        break;
+      case 31:
+        if (PassesMaskTest(filter, e.name) && seams.collectDuplicate)
+          seams.collectDuplicate(*this, full, info);
+        break;
+      default:
+        break;
+    }
+  }
+  --walkDepth;
+}
+
+void SearchDriver::WalkAllDrives() {
+  for (const std::string& root : mountPoints()) {
+    if (list_.operationCode.load() == 0) break;
+    FileInfo info;
+    if (!StatPath(root, info, true) || info.type != FileType::kDirectory) continue;
+    list_.SetStatusText(root, 0, 0);
+    walkDevice_ = info.device;
+    if (deepDrivePreset)
+      WalkFileTree(root);
+    else
+      SearchOneDirectory(root, filter.includeSubdirectories);
+  }
+}
+
+void SearchDriver::WalkTrash() {
+  // The trash folders at the root of every local file system, then the
+  // user's own trash.
+  const std::string uid = std::to_string(getuid());
+  std::vector<std::string> folders_;
+  for (const std::string& root : mountPoints()) {
+    folders_.push_back(JoinPath(root, ".Trash-" + uid));
+    folders_.push_back(JoinPath(JoinPath(root, ".Trash"), uid));
+  }
+  if (!folders.trash.empty()) folders_.push_back(folders.trash);
+  for (const std::string& f : folders_) {
+    if (list_.operationCode.load() == 0) break;
+    FileInfo info;
+    if (StatPath(f, info) && info.type == FileType::kDirectory) WalkFileTree(f);
+  }
+}
+
+// ---------------------------------------------------------------- recent documents
+
+void SearchDriver::AddRecentDocuments(const std::string& xbelPath) {
+  std::string text;
+  if (!ReadSmallFile(xbelPath, text, kMaxRecentListBytes)) return;
+  const std::size_t slash = xbelPath.rfind('/');
+  const std::string userDir = slash == std::string::npos ? std::string() : xbelPath.substr(0, slash);
+  std::size_t p = 0;
+  while (list_.operationCode.load() != 0 && (p = text.find("<bookmark ", p)) != std::string::npos) {
+    const std::size_t end = text.find('>', p);
+    if (end == std::string::npos) break;
+    const std::string_view tag(text.data() + p, end - p);
+    p = end;
+    const std::string href = XmlAttribute(tag, "href");
+    if (href.empty()) continue;
+    std::string target = href;
+    if (href.rfind("file://", 0) == 0) {
+      target = href.substr(7);
+      const std::size_t s = target.find('/');
+      target = s == std::string::npos ? std::string() : target.substr(s);  // drop a host
+      PercentDecode(target);
+    }
+    if (target.empty()) continue;
+    std::string name = target;
+    while (name.size() > 1 && name.back() == '/') name.pop_back();
+    const std::size_t ns = name.rfind('/');
+    if (ns != std::string::npos && ns + 1 < name.size()) name = name.substr(ns + 1);
+    FileInfo info;
+    const bool folder = StatPath(target, info, true) && info.type == FileType::kDirectory;
+    list_.rowImage = folder ? ICO_FOLDCL : list_.RowIcon(name);
+    auto& pc = list_.pendingColumnText;
+    pc.fill({});
+    pc[0] = DateTextNoSeconds(IsoTime(XmlAttribute(tag, "modified")));
+    pc[1] = DateTextNoSeconds(IsoTime(XmlAttribute(tag, "added")));
+    pc[2] = DateTextNoSeconds(IsoTime(XmlAttribute(tag, "visited")));
+    if (list_.forms.recentUserDir) pc[3] = userDir;
+    if (list_.AddListItem(name, target, 0) >= 0) {
+      ++hitCount;
+      list_.ShowRowCount(hitCount);
+    }
+    pc.fill({});
+  }
+}
+
+void SearchDriver::RecentDocumentsWorker() {
+  list_.SetStatusText(folders.recentFolder, 0, 0);
+  AddRecentDocuments(folders.recentFile);
+  if (recentAllUsers && !folders.home.empty() && !folders.profilesRoot.empty() &&
+      folders.recentFile.rfind(folders.home + "/", 0) == 0) {
+    const std::string relative = folders.recentFile.substr(folders.home.size() + 1);
+    std::vector<DirEntry> profiles;
+    if (ListDirectory(folders.profilesRoot, profiles)) {
+      for (const DirEntry& d : profiles) {
+        if (list_.operationCode.load() == 0) break;
+        if (d.type != FileType::kDirectory || d.name.size() >= kMaxWalkPath) continue;
+        const std::string profile = JoinPath(folders.profilesRoot, d.name);
+        if (profile == folders.home) continue;
+        AddRecentDocuments(JoinPath(profile, relative));
+      }
+    }
+  }
+  const bool stopped = list_.operationCode.load() == 0;
+  list_.operationCode.store(0);
+  if (hitCount > 0) list_.SetStatusText(folders.recentFolder, 0, 0);
+  ui().PostPrivateMessage(kMsgRecentDocumentsDone, 0, 0);
+  if (!stopped) ReportSearchResult(hitCount, 0);
+  SelectFirstRowIfNone();
+}
+
+// ---------------------------------------------------------------- reparse points
+
+void SearchDriver::ReparseWorker() {
+  reparseMode = true;
+  list_.rowImage = ICO_FOLDCL;
+  SearchOneDirectory("/");
+  if (!folders.commonData.empty()) SearchOneDirectory(folders.commonData);
+  if (!folders.profilesRoot.empty() && folders.profilesRoot != "/")
+    SearchOneDirectory(folders.profilesRoot);
+  const int found = hitCount;
+  const bool stopped = list_.operationCode.load() == 0;
+  reparseMode = false;
+  list_.operationCode.store(0);
+  if (!stopped) ShowItemsFound(found);
+  if (list_.view().RowCount() > 0) list_.SelectListRow(list_.view(), 0, false);
+}
+
+// ---------------------------------------------------------------- commands
+
+bool SearchDriver::PresetAvailable(int command) const {
+  switch (command) {
+    case kCmdFilesEightMinutes:
+    case kCmdRecycled:
+    case kCmdReparse:
+      return true;
+    case kCmdCacheFiles: return folders.cache.size() >= 4;
+    case kCmdTemp: return folders.temp.size() >= 4;
+    case kCmdPrefetch: return folders.prefetch.size() >= 4;
+    case kCmdDownloadedPrograms: return folders.downloadedPrograms.size() >= 4;
+    case kCmdTasks: return folders.tasks.size() >= 4;
+    case kCmdRecentDocuments: return folders.recentFile.size() >= 4;
+    default: return false;
+  }
+}
+
+void SearchDriver::StartPreset(int kind, int mode, const std::string& folder,
+                               std::string_view status) {
+  list_.previousListKind = list_.ListKind;
+  list_.ListKind = kind;
+  hitCount = 0;
+  selectedFileCount = 2;
+  deepDrivePreset = false;
+  list_.relativePathMode = 0;
+  list_.relativeBase.clear();
+  walkMode = mode;
+  walkRoot = folder;
+  walkHasFloor = false;
+  currentFileText = std::string(status);
+  list_.SetStatusText(status, 0, 0);
+}
+
+void SearchDriver::RunPreset(int command) {
+  if (Busy() || !PresetAvailable(command)) return;
+  const std::time_t now = clock();
+  auto withSpan = [&](int minutes) {
+    const DateValue from = DateFromNow(minutes, now);
+    filter.firstDate = DateValueText(from);
+    filter.secondDate = DateValueText(DateFromNow(1, now));
+    walkHasFloor = true;
+    walkFloor = from;
+  };
+  switch (command) {
+    case kCmdFilesEightMinutes:
+      StartPreset(15, kWalkAllDrives, {}, "Files < 8 Minutes");
+      deepDrivePreset = true;
+      withSpan(8);
+      break;
+    case kCmdCacheFiles:
+      StartPreset(15, kWalkFileList, folders.cache, folders.cache);
+      list_.relativePathMode = 1;
+      list_.relativeBase = folders.cache;
+      withSpan(60);
+      break;
+    case kCmdRecycled:
+      StartPreset(15, kWalkTrash, {}, "Trash");
+      break;
+    case kCmdTemp:
+      StartPreset(15, kWalkFileListAllDates, folders.temp, folders.temp);
+      break;
+    case kCmdDownloadedPrograms:
+      StartPreset(15, kWalkFileListAllDates, folders.downloadedPrograms,
+                  folders.downloadedPrograms);
+      break;
+    case kCmdTasks:
+      StartPreset(15, kWalkFileListAllDates, folders.tasks, folders.tasks);
+      break;
+    case kCmdPrefetch:
+      StartPreset(17, kWalkFileList, folders.prefetch, folders.prefetch);
+      break;
+    case kCmdReparse:
+    case kCmdRecentDocuments: {
+      const bool recent = command == kCmdRecentDocuments;
+      StartPreset(recent ? 16 : 33, 0, {}, recent ? folders.recentFolder : "Reparse Points");
+      int idle = 0;
+      if (!list_.operationCode.compare_exchange_strong(idle, kOpWalk)) return;
+      if (recent) list_.forms.recentUserDir = recentAllUsers;
+      list_.ClearMainList(0);
+      StartWorker([this, recent] {
+        if (recent)
+          RecentDocumentsWorker();
+        else
+          ReparseWorker();
+      });
+      return;
+    }
+    default:
+      return;
+  }
+  StartDirectorySearch();
+}
+
+void SearchDriver::NewFileListFromDirectory(DirectoryDialogOptions& opts) {
+  if (Busy()) return;
+  opts.fileList = true;
+  if (!ApplyDirectoryDialog(opts, filter)) return;
+  list_.previousListKind = list_.ListKind;
+  list_.ListKind = 15;
+  const bool allDrives = filter.directory.rfind(kAllDrivesText, 0) == 0;
+  walkMode = allDrives ? kWalkAllDrives : kWalkOneDirectory;
+  if (!allDrives) searchDirectory = filter.directory;
+  const std::string status =
+      filter.maskMode == kMaskExclude
+          ? Format("%s without %s", filter.directory.c_str(), filter.excludeMasks.c_str())
+          : Format("%s %s", filter.directory.c_str(), filter.includeMasks.c_str());
+  currentFileText = status;
+  list_.SetStatusText(status, 0, 0);
+  selectedFileCount = 2;
+  walkHasFloor = false;
+  StartDirectorySearch();
+}
+
+void SearchDriver::NewFileListFromFiles(const OpenFilesOptions& chosen) {
+  if (Busy() || chosen.paths.empty()) return;
+  list_.previousListKind = list_.ListKind;
+  list_.ListKind = 15;
+  list_.ClearMainList(0);
+  hitCount = 0;
+  for (const std::string& path : chosen.paths) {
+    FileInfo info;
+    if (!StatPath(path, info, true) || info.type == FileType::kDirectory) continue;
+    AddFileRow(path, info);
+  }
+  list_.ShowRowCount(-1);
+  list_.SelectListRow(list_.view(), 0, true);
+}
+
+void SearchDriver::NewFileListFromTextFile(const std::string& path) {
+  if (Busy() || path.empty()) return;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    ui().MessageBox(Format("%s %s ", "Can not open", path.c_str()), kProgramName,
+                    MsgIcon::kInformation, MsgButtons::kOk);
+    return;
+  }
+  list_.previousListKind = list_.ListKind;
+  list_.ListKind = 15;
+  list_.ClearMainList(0);
+  list_.pendingColumnText.fill({});
+  std::string line;
+  bool cut = false;
+  auto flush = [&] {
+    if (!line.empty()) list_.AddListItem(line, {}, 0);
+    line.clear();
+    cut = false;
+  };
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    for (ssize_t i = 0; i < n; ++i) {
+      const char c = buf[i];
+      if (c == '\n') {
+        flush();
+      } else if (c != '\r' && !cut) {
+        if (line.size() < kMaxListLine)
+          line += c;
+        else
+          cut = true;  // the rest of an over-long line is dropped
+      }
+    }
+  }
+  flush();
+  close(fd);
+  list_.ShowRowCount(-1);
+  list_.SelectListRow(list_.view(), 0, true);
+}
+
+void SearchDriver::NewEmptyFileList() {
+  if (Busy()) return;
+  list_.previousListKind = list_.ListKind;
+  list_.ListKind = 15;
+  list_.ClearMainList(0);
+}
+
+}  // namespace lt

@@ -1,0 +1,464 @@
+#include "search/search_driver.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "search_fixture.h"
+
+namespace lt {
+namespace {
+
+using testing::SearchFixture;
+namespace fs = std::filesystem;
+
+class FileSearchTest : public SearchFixture {
+ protected:
+  void SearchFiles(const std::vector<std::string>& paths) {
+    OpenFilesOptions o;
+    o.paths = paths;
+    driver_.SelectFilesCommand(o);
+    Wait();
+  }
+};
+
+TEST_F(FileSearchTest, ReportsFoundCounts) {
+  const std::string caption = SearchForLabel(0, options_);
+  struct Case {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"see http://one.example/a here", "1 Url found !"},
+      {"http://one.example/a and https://two.example/b", "2 Urls found !"},
+      {"nothing to see", "No Urls found !"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = Write("one.txt", c.text);
+    const std::size_t before = ui_.messages().size();
+    SearchFiles({path});
+    ASSERT_EQ(ui_.messages().size(), before + 1) << c.text;
+    EXPECT_EQ(ui_.messages().back().text, c.message);
+    EXPECT_EQ(ui_.messages().back().caption, caption);
+    EXPECT_EQ(list_.operationCode.load(), 0);
+  }
+  EXPECT_EQ(Column(2), (std::vector<std::string>{}));  // the last search found nothing
+  EXPECT_EQ(driver_.recentFiles, (std::vector<std::string>{Path("one.txt")}));
+}
+
+TEST_F(FileSearchTest, SeveralFilesFillTheFileColumn) {
+  const std::string a = Write("a.txt", "http://a.example/1");
+  const std::string b = Write("b.html", "<a href=\"http://b.example/2\">B</a>");
+  SearchFiles({a, Path("missing.txt"), b});
+  EXPECT_EQ(SortedColumn(0), (std::vector<std::string>{"http://a.example/1", "http://b.example/2"}));
+  EXPECT_EQ(SortedColumn(2), (std::vector<std::string>{a, b}));
+  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"2 Urls found !"}));
+  EXPECT_EQ(driver_.currentFileText, "\"a.txt\" \"missing.txt\" \"b.html\"");
+  EXPECT_TRUE(driver_.recentFiles.empty());  // only single files are remembered
+}
+
+TEST_F(FileSearchTest, SingleFileThatCannotBeOpened) {
+  SearchFiles({Path("missing.txt")});
+  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"Can not open " + Path("missing.txt") + " "}));
+  EXPECT_EQ(list_.view().RowCount(), 0);
+  EXPECT_EQ(list_.operationCode.load(), 0);
+}
+
+TEST_F(FileSearchTest, ItemKindsWithoutTheItemScannerAreRefused) {
+  options_.searchForKind = 6;
+  SearchFiles({Write("a.txt", "x@y.example")});
+  EXPECT_EQ(MessageTexts(),
+            (std::vector<std::string>{"The item search is not part of this build yet."}));
+  EXPECT_EQ(list_.operationCode.load(), 0);
+
+  // Through the seam the driver passes the file and reports items.
+  std::vector<std::string> seen;
+  driver_.seams.scanItems = [&](SearchDriver&, const std::string& p, int keep) {
+    seen.push_back(p + ":" + std::to_string(keep));
+    return 1;
+  };
+  SearchFiles({Path("a.txt")});
+  EXPECT_EQ(seen, (std::vector<std::string>{Path("a.txt") + ":0"}));
+  EXPECT_EQ(ui_.messages().back().text, "No Items found !");
+}
+
+TEST_F(FileSearchTest, StopAsksAndKeepsTheRowsFound) {
+  std::string text;
+  for (int i = 0; i < 50; ++i) text += "http://host" + std::to_string(i) + ".example/ ";
+  const std::string path = Write("many.txt", text);
+
+  // "No" lets the run finish with its report.
+  ui_.Arm();
+  OpenFilesOptions o;
+  o.paths = {path};
+  driver_.SelectFilesCommand(o);
+  ui_.WaitHeld();
+  ui_.QueueAnswer(MsgAnswer::kNo);
+  driver_.StopCommand();
+  ui_.Release();
+  Wait();
+  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"Stop current Search ?", "50 Urls found !"}));
+
+  // "Yes" ends it at once without a report.
+  ui_.Arm();
+  driver_.SelectFilesCommand(o);
+  ui_.WaitHeld();
+  ui_.QueueAnswer(MsgAnswer::kYes);
+  driver_.StopCommand();
+  ui_.Release();
+  Wait();
+  EXPECT_EQ(ui_.messages().size(), 3u);
+  EXPECT_EQ(ui_.messages().back().buttons, MsgButtons::kYesNo);
+  EXPECT_GE(list_.view().RowCount(), 1);
+  EXPECT_LT(list_.view().RowCount(), 50);
+  EXPECT_EQ(list_.operationCode.load(), 0);
+  EXPECT_EQ(list_.view().NextWithState(-1, kRowSelected), 0);
+}
+
+TEST_F(FileSearchTest, SkipMovesToTheNextFile) {
+  const std::string a = Write("a.txt", "http://a.example/1 http://a.example/2 http://a.example/3");
+  const std::string b = Write("b.txt", "http://b.example/1");
+  ui_.Arm();
+  OpenFilesOptions o;
+  o.paths = {a, b};
+  driver_.SelectFilesCommand(o);
+  ui_.WaitHeld();
+  driver_.SkipFileCommand();
+  ui_.Release();
+  Wait();
+  EXPECT_EQ(SortedColumn(0), (std::vector<std::string>{"http://a.example/1", "http://b.example/1"}));
+  EXPECT_EQ(ui_.messages().back().text, "2 Urls found !");
+
+  // With one file the skip ends the file and the run reports normally.
+  ui_.Arm();
+  o.paths = {a};
+  driver_.SelectFilesCommand(o);
+  ui_.WaitHeld();
+  driver_.SkipFileCommand();
+  ui_.Release();
+  Wait();
+  EXPECT_EQ(ui_.messages().back().text, "1 Url found !");
+}
+
+TEST_F(FileSearchTest, SelectionBufferLayouts) {
+  // Layout 2: names that would overflow the 8192 bytes are not taken.
+  std::vector<std::string> names;
+  for (int i = 0; i < 100; ++i) names.push_back(std::string(100, 'a' + i % 26) + std::to_string(i));
+  driver_.SetMultipleFiles("/d", names);
+  std::string p;
+  int count = 0;
+  while (driver_.NextSelectedPath(p)) {
+    EXPECT_EQ(p, "/d/" + names[count]);
+    ++count;
+  }
+  EXPECT_GT(count, 70);
+  EXPECT_LT(count, 100);
+
+  // A buffer filled to its last byte without ending NULs stops at its end.
+  std::fill(driver_.selectionBuffer.begin(), driver_.selectionBuffer.end(), 'x');
+  driver_.selectionBuffer[2] = 0;
+  driver_.selectedFileCount = 2;
+  driver_.automationMode = 0;
+  driver_.SetMultipleFiles("/d", {});
+  std::fill(driver_.selectionBuffer.begin() + 3, driver_.selectionBuffer.end(), 'y');
+  ASSERT_TRUE(driver_.NextSelectedPath(p));
+  EXPECT_EQ(p.size(), 3u + 8191 - 3);
+  EXPECT_FALSE(driver_.NextSelectedPath(p));
+
+  // Layout 1 cuts the path to 259 characters.
+  driver_.SetSingleFile(std::string(300, 'p'));
+  ASSERT_TRUE(driver_.NextSelectedPath(p));
+  EXPECT_EQ(p.size(), 259u);
+  EXPECT_FALSE(driver_.NextSelectedPath(p));
+
+  // Layout 3: blank-separated paths of the command line.
+  driver_.SetPathList("/x/a  /x/b /x/c");
+  driver_.automationMode = 2;
+  std::vector<std::string> got;
+  while (driver_.NextSelectedPath(p)) got.push_back(p);
+  EXPECT_EQ(got, (std::vector<std::string>{"/x/a", "/x/b", "/x/c"}));
+  driver_.automationMode = 0;
+}
+
+TEST_F(FileSearchTest, AutomationEndsWithThePrivateMessage) {
+  const std::string a = Write("a.txt", "http://a.example/1");
+  const std::string b = Write("b.txt", "http://b.example/2");
+  driver_.SetPathList(a + " " + b);
+  driver_.automationMode = 4;
+  list_.ClearMainList(0);
+  driver_.StartFileSearch();
+  Wait();
+  EXPECT_EQ(list_.view().RowCount(), 2);
+  EXPECT_TRUE(ui_.messages().empty());  // message boxes are suppressed
+  ASSERT_EQ(ui_.posted().size(), 1u);
+  EXPECT_EQ(ui_.posted()[0].message, kMsgAutomationEnd);
+  EXPECT_EQ(driver_.automationMode, 4);
+}
+
+TEST_F(FileSearchTest, RecentFilesKeepSeven) {
+  for (int i = 0; i < 9; ++i) SearchFiles({Write("f" + std::to_string(i), "x")});
+  SearchFiles({Path("f3")});
+  ASSERT_EQ(driver_.recentFiles.size(), 7u);
+  EXPECT_EQ(driver_.recentFiles[0], Path("f3"));
+  EXPECT_EQ(driver_.recentFiles[1], Path("f8"));
+  EXPECT_EQ(driver_.recentFiles[6], Path("f2"));
+}
+
+class ReportTest : public SearchFixture {};
+
+TEST_F(ReportTest, MessageForms) {
+  list_.ClearMainList(0);
+  list_.AddListItem("http://a.example/p", "", 0);
+  list_.AddListItem("http://b.example/p", "", 0);
+  const std::string label = SearchForLabel(0, options_);
+  struct Case {
+    int kind, searchFor, count, appendMode;
+    std::string text, caption, status;
+  } cases[] = {
+      {0, 0, 1, 0, "1 Url found !", label, ""},
+      {0, 0, 0, 0, "No Urls found !", label, ""},
+      {0, 6, 0, 0, "No Items found !", SearchForLabel(6, options_), ""},
+      {15, 0, 3, 0, "3 Items found !", kProgramName, ""},
+      {7, 0, 1, 0, "", "", "1 Item added."},  // differs from the 2 rows
+      {7, 0, 2, 0, "2 Items found !", kProgramName, ""},
+      {0, 0, 1, 1, "1 Url added.", kProgramName, ""},
+  };
+  for (const auto& c : cases) {
+    list_.ListKind = c.kind;
+    list_.searchForKind = c.searchFor;
+    const std::size_t before = ui_.messages().size();
+    driver_.ReportSearchResult(c.count, c.appendMode);
+    if (c.text.empty()) {
+      EXPECT_EQ(ui_.messages().size(), before);
+      EXPECT_EQ(ui_.status(0), c.status);
+    } else {
+      ASSERT_EQ(ui_.messages().size(), before + 1) << c.text;
+      EXPECT_EQ(ui_.messages().back().text, c.text);
+      EXPECT_EQ(ui_.messages().back().caption, c.caption);
+    }
+  }
+  driver_.automationMode = 6;
+  list_.ListKind = 0;
+  list_.searchForKind = 0;
+  driver_.ReportSearchResult(2, 0);
+  EXPECT_EQ(ui_.messages().size(), 6u);
+  EXPECT_EQ(ui_.status(0), "2 Urls found !");
+}
+
+TEST_F(ReportTest, CurrentFileTextIsCutAfterEightQuotes) {
+  driver_.selectedFileCount = 2;
+  driver_.currentFileText = "\"a\" \"b\" \"c\" \"d\" \"e\" \"f\"";
+  driver_.ShowCurrentFile();
+  EXPECT_EQ(ui_.status(0), "\"a\" \"b\" \"c\" \"d\" ...");
+  EXPECT_EQ(ui_.status(1), " ");
+  driver_.currentFileText = "\"a\" \"b\" \"c\" \"d\" \"e\"";
+  driver_.ShowCurrentFile();
+  EXPECT_EQ(ui_.status(0), "\"a\" \"b\" \"c\" \"d\" \"e\"");
+  driver_.selectedFileCount = 1;
+  driver_.currentFilePath.clear();
+  driver_.currentFileText = "/from/the/command/line";
+  driver_.ShowCurrentFile();
+  EXPECT_EQ(ui_.status(0), "/from/the/command/line");
+}
+
+TEST_F(ReportTest, StopAndSkipWhenIdleOrListOperations) {
+  driver_.StopCommand();
+  driver_.SkipFileCommand();
+  EXPECT_TRUE(ui_.messages().empty());
+  EXPECT_FALSE(driver_.skipFileFlag.load());
+  list_.operationCode = 3;
+  driver_.StopCommand();  // no question
+  EXPECT_EQ(list_.operationCode.load(), 0);
+  list_.operationCode = 200;
+  ui_.QueueAnswer(MsgAnswer::kYes);
+  driver_.StopCommand();
+  EXPECT_EQ(ui_.messages().back().text, "Stop current Process ?");
+  EXPECT_EQ(list_.operationCode.load(), 0);
+  list_.operationCode = kOpStdin;
+  ui_.QueueAnswer(MsgAnswer::kYes);
+  driver_.StopCommand();
+  EXPECT_EQ(list_.operationCode.load(), kOpStdinCancel);
+  list_.operationCode = 0;
+}
+
+class DirectorySearchTest : public SearchFixture {
+ protected:
+  void SearchDirectory(DirectoryDialogOptions o) {
+    driver_.SelectDirectoryCommand(o);
+    ASSERT_TRUE(o.problem.empty()) << o.problem;
+    Wait();
+  }
+  DirectoryDialogOptions Options(const std::string& masks = "*.*") {
+    DirectoryDialogOptions o = DirectoryDialogFrom(driver_.filter, false);
+    o.directory = dir_.string();
+    o.includeMasks = masks;
+    return o;
+  }
+};
+
+TEST_F(DirectorySearchTest, OneDirectoryWithMasks) {
+  Write("a.htm", "http://a.example/p");
+  Write("b.txt", "http://b.example/p");
+  Write("c.bin", "http://c.example/p");
+  Write("sub/d.htm", "http://d.example/p");
+  SearchDirectory(Options("*.htm *.TXT"));
+  EXPECT_EQ(SortedColumn(0), (std::vector<std::string>{"http://a.example/p", "http://b.example/p"}));
+  EXPECT_EQ(ui_.messages().back().text, "2 Urls found !");
+  EXPECT_EQ(ui_.status(0), dir_.string() + " *.htm *.TXT");
+  EXPECT_EQ(list_.operationCode.load(), 0);
+
+  // "Include sub directories" descends, except into excluded folders.
+  Write("skip/e.htm", "http://e.example/p");
+  DirectoryDialogOptions o = Options("*.htm");
+  o.includeSubdirectories = true;
+  o.excludeFoldersOn = true;
+  o.excludedFolders = "SKIP";
+  SearchDirectory(o);
+  EXPECT_EQ(SortedColumn(0), (std::vector<std::string>{"http://a.example/p", "http://d.example/p"}));
+  EXPECT_EQ(SortedColumn(2), (std::vector<std::string>{Path("a.htm"), Path("sub/d.htm")}));
+  EXPECT_FALSE(SortedColumn(3)[0].empty());  // the file date
+
+  // Excluding masks.
+  o = Options();
+  o.maskMode = kMaskExclude;
+  o.excludeMasks = "*.htm *.txt";
+  SearchDirectory(o);
+  EXPECT_EQ(Column(0), (std::vector<std::string>{"http://c.example/p"}));
+  EXPECT_EQ(ui_.status(0).substr(0, dir_.string().size() + 9), dir_.string() + " without ");
+}
+
+TEST_F(DirectorySearchTest, LinksAreNotFollowedAndLoopsEnd) {
+  Write("real/a.txt", "http://a.example/p");
+  Write("outside/b.txt", "http://outside.example/p");
+  fs::create_directory_symlink(dir_ / "real", dir_ / "real" / "loop");
+  fs::create_directory_symlink(dir_ / "outside", dir_ / "real" / "escape");
+  fs::create_symlink(dir_ / "outside" / "b.txt", dir_ / "real" / "b_link.txt");
+  DirectoryDialogOptions o = Options();
+  o.directory = Path("real");
+  o.includeSubdirectories = true;
+  SearchDirectory(o);
+  EXPECT_EQ(Column(0), (std::vector<std::string>{"http://a.example/p"}));
+}
+
+TEST_F(DirectorySearchTest, UnreadableDirectoriesAreSkipped) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every directory";
+  Write("a/x.txt", "http://x.example/p");
+  Write("b/y.txt", "http://y.example/p");
+  fs::permissions(dir_ / "a", fs::perms::none);
+  DirectoryDialogOptions o = Options();
+  o.includeSubdirectories = true;
+  SearchDirectory(o);
+  fs::permissions(dir_ / "a", fs::perms::owner_all);
+  EXPECT_EQ(Column(0), (std::vector<std::string>{"http://y.example/p"}));
+}
+
+TEST_F(DirectorySearchTest, DirectoryListFromTheCommandLine) {
+  Write("one/a.txt", "http://one.example/p");
+  Write("two/b.txt", "http://two.example/p");
+  Write("three/c.txt", "http://three.example/p");
+  driver_.SetPathList(Path("one") + " " + Path("two"));
+  driver_.automationMode = 20;
+  driver_.walkMode = kWalkDirectoryList;
+  driver_.StartDirectorySearch();
+  Wait();
+  EXPECT_EQ(SortedColumn(0), (std::vector<std::string>{"http://one.example/p", "http://two.example/p"}));
+  EXPECT_TRUE(ui_.messages().empty());
+  ASSERT_EQ(ui_.posted().size(), 1u);
+  EXPECT_EQ(ui_.posted()[0].message, kMsgAutomationEnd);
+  EXPECT_EQ(driver_.walkMode, kWalkOneDirectory);
+  EXPECT_EQ(ui_.status(0), "2 Urls found !");
+}
+
+TEST_F(DirectorySearchTest, NonBinaryModeStopsAtBinaryBytes) {
+  Write("text.dat", "http://text.example/p more");
+  Write("bin.dat", std::string("\x01\x02", 2) + "http://bin.example/p");
+  DirectoryDialogOptions o = Options();
+  o.maskMode = kMaskNonBinary;
+  SearchDirectory(o);
+  EXPECT_EQ(Column(0), (std::vector<std::string>{"http://text.example/p"}));
+  EXPECT_EQ(ui_.status(0), dir_.string() + " non binary files");
+}
+
+TEST_F(DirectorySearchTest, SearchFilesFromList) {
+  const std::string a = Write("a.txt", "http://a.example/p");
+  const std::string b = Write("b.txt", "http://b.example/p http://c.example/p");
+  list_.ListKind = 15;
+  list_.ClearMainList(0);
+  driver_.SearchFilesFromList();  // an empty list: nothing
+  OpenFilesOptions files;
+  files.paths = {a, b};
+  driver_.NewFileListFromFiles(files);
+  ASSERT_EQ(list_.view().RowCount(), 2);
+  driver_.SearchFilesFromList();
+  Wait();
+  EXPECT_EQ(list_.ListKind, 0);
+  EXPECT_EQ(SortedColumn(0),
+            (std::vector<std::string>{"http://a.example/p", "http://b.example/p", "http://c.example/p"}));
+  EXPECT_EQ(SortedColumn(2), (std::vector<std::string>{a, b, b}));
+  EXPECT_EQ(list_.columnCaption(2), "File");
+  EXPECT_EQ(list_.domainView().RowCount(), 0);
+  EXPECT_EQ(ui_.messages().back().text, "3 Urls found !");
+
+  // A result list of URLs has a "File" column too; a list without one does not.
+  list_.ListKind = 28;
+  list_.ClearMainList(0);
+  list_.AddListItem("line", "", 0);
+  driver_.SearchFilesFromList();
+  EXPECT_EQ(ui_.messages().back().text, "List has no file column!");
+}
+
+class StdinTest : public SearchFixture {
+ protected:
+  void SetUp() override {
+    SearchFixture::SetUp();
+    ASSERT_EQ(pipe(fds_), 0);
+  }
+  void TearDown() override {
+    if (fds_[1] >= 0) close(fds_[1]);
+    SearchFixture::TearDown();
+    close(fds_[0]);
+  }
+  void Send(const std::string& s) { ASSERT_EQ(write(fds_[1], s.data(), s.size()), (ssize_t)s.size()); }
+  void CloseInput() {
+    close(fds_[1]);
+    fds_[1] = -1;
+  }
+  int fds_[2] = {-1, -1};
+};
+
+TEST_F(StdinTest, BlocksAndAUrlSplitAcrossThem) {
+  list_.ClearMainList(0);
+  driver_.StdinSearch(fds_[0]);
+  EXPECT_EQ(list_.operationCode.load(), kOpStdin);
+  // More than one 1024-byte block, and a URL whose halves arrive apart.
+  Send(std::string(1500, ' ') + "http://first.example/p http://split.exa");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Send("mple/path more text");
+  CloseInput();
+  Wait();
+  EXPECT_EQ(SortedColumn(0),
+            (std::vector<std::string>{"http://first.example/p", "http://split.example/path"}));
+  EXPECT_EQ(ui_.status(0), "Bytes read: 1558 (Done)");
+  EXPECT_EQ(ui_.messages().back().text, "2 Urls found !");
+  EXPECT_EQ(list_.operationCode.load(), 0);
+}
+
+TEST_F(StdinTest, CancelEndsAfterTheCurrentBlock) {
+  list_.ClearMainList(0);
+  driver_.StdinSearch(fds_[0]);
+  Send("http://before.example/p ");
+  for (int i = 0; i < 100 && ui_.status(0).empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ui_.QueueAnswer(MsgAnswer::kYes);
+  driver_.StopCommand();
+  EXPECT_EQ(ui_.messages().back().text, "Stop current Process ?");
+  Wait();  // the input stays open: the cancel alone ends the run
+  EXPECT_EQ(ui_.status(0), "Bytes read: 24 (Cancelled)");
+  EXPECT_EQ(Column(0), (std::vector<std::string>{"http://before.example/p"}));
+  EXPECT_EQ(ui_.messages().size(), 1u);  // no "found" message
+  EXPECT_EQ(list_.operationCode.load(), 0);
+}
+
+}  // namespace
+}  // namespace lt
