@@ -38,3 +38,24 @@ for corpus in text-corpus.txt:BM_ScanTextCorpus/iterations:3 binary-corpus.bin:B
     printf "%s: linktrawl %.3f s (%.0f MB/s), rg -o -c %.3f s (%.0f MB/s), rg time / linktrawl time = %.2f\n",
       f, ours, size / ours / 1e6, rg, size / rg / 1e6, rg / ours }'
 done
+
+# grep and ripgrep on the same tree: list the files holding "http" (the page
+# cache is warmed first so that every tool reads from memory).
+tree="$LT_BENCH_DATA/tree"
+ours=${seconds[BM_DirectorySearchTree/iterations:3]:-}
+if [ -d "$tree" ] && [ -n "$ours" ]; then
+  grep -rl http "$tree" >/dev/null || true
+  time_of() {
+    local start end
+    start=$(date +%s.%N)
+    "$@" >/dev/null 2>&1 || true
+    end=$(date +%s.%N)
+    awk -v s="$start" -v e="$end" 'BEGIN {printf "%.3f", e - s}'
+  }
+  rg_s=$(time_of rg -l http "$tree")
+  grep_s=$(time_of grep -rl http "$tree")
+  files=$(find "$tree" -type f -name '*.txt' | wc -l)
+  awk -v ours="$ours" -v rg="$rg_s" -v grep="$grep_s" -v files="$files" 'BEGIN {
+    printf "tree of %d files: linktrawl directory search %.3f s, rg -l http %.3f s, grep -rl http %.3f s, grep time / linktrawl time = %.2f\n",
+      files, ours, rg, grep, grep / ours }'
+fi

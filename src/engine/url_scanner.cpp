@@ -10,9 +10,9 @@
 
 #include <array>
 #include <cstdlib>
-#include <limits>
 #include <cstring>
 #include <ctime>
+#include <limits>
 
 #include "engine/url_norm.h"
 #include "engine/url_text.h"
@@ -127,6 +127,68 @@ std::size_t SecondUrlStart(const std::string& url, bool caseSensitive) {
   return hay.find("ftp://", 1);
 }
 
+}  // namespace
+
+struct UrlScanTables {
+  const ScanSettings* settings = nullptr;
+  bool nonBinary = false;
+  std::array<bool, 256> interesting{};
+  std::array<int, 256> second{};
+  int first1 = -1, first2 = -1;
+  int secondOf1 = -1, secondOf2 = -1, thirdOf1 = -1, thirdOf2 = -1;
+  bool vector = false;
+};
+
+namespace {
+
+std::shared_ptr<const UrlScanTables> BuildTables(const ScanSettings& s, bool nonBinary) {
+  auto tp = std::make_shared<UrlScanTables>();
+  UrlScanTables& t = *tp;
+  t.settings = &s;
+  t.nonBinary = nonBinary;
+  const auto& p1 = s.prefix1;
+  const auto& p2 = s.prefix2;
+  t.first1 = p1.empty() ? -1 : static_cast<unsigned char>(p1[0]);
+  t.first2 = p2.empty() ? -1 : static_cast<unsigned char>(p2[0]);
+  // Bytes worth stopping at while nothing is matched.
+  for (int b = 0; b < 256; ++b) {
+    const int c = s.caseSensitive ? b : FoldByte(static_cast<unsigned char>(b));
+    // With "Search string equals File header" every byte is a possible
+    // mismatch that ends the file, so none may be skipped.
+    t.interesting[b] = s.duplicateMode == 4 || c == t.first1 || c == t.first2 ||
+                       (nonBinary && IsBinaryByte(static_cast<unsigned char>(b)));
+  }
+  // The second byte that must follow a prefix's first byte; -1 where any
+  // byte may (binary-check bytes, every byte in mode 4, one-byte prefixes).
+  for (int b = 0; b < 256; ++b) {
+    t.second[b] = -1;
+    if (s.duplicateMode == 4 || (nonBinary && IsBinaryByte(static_cast<unsigned char>(b))))
+      continue;
+    const int c = s.caseSensitive ? b : FoldByte(static_cast<unsigned char>(b));
+    const std::string& p = c == t.first1 ? p1 : p2;
+    if ((c == t.first1 || c == t.first2) && p.size() >= 2)
+      t.second[b] = static_cast<unsigned char>(p[1]);
+  }
+  // The vector skip folds by setting bit 0x20, which is exact for letters:
+  // it serves when both prefixes start with three lower-case letters.
+  auto letter = [](int c) { return c >= 'a' && c <= 'z'; };
+  if (p1.size() >= 3 && p2.size() >= 3 && s.duplicateMode != 4) {
+    t.secondOf1 = static_cast<unsigned char>(p1[1]);
+    t.secondOf2 = static_cast<unsigned char>(p2[1]);
+    t.thirdOf1 = static_cast<unsigned char>(p1[2]);
+    t.thirdOf2 = static_cast<unsigned char>(p2[2]);
+    t.vector = s.caseSensitive || (letter(t.first1) && letter(t.first2) && letter(t.secondOf1) &&
+                                   letter(t.secondOf2) && letter(t.thirdOf1) && letter(t.thirdOf2));
+  }
+  return tp;
+}
+
+void EnsureTables(UrlScanContext& ctx) {
+  if (!ctx.tables || ctx.tables->settings != &ctx.settings ||
+      ctx.tables->nonBinary != ctx.nonBinaryCheck)
+    ctx.tables = BuildTables(ctx.settings, ctx.nonBinaryCheck);
+}
+
 class UrlFileScan {
  public:
   UrlFileScan(UrlScanContext& ctx, ByteReader& rd, bool shortcut, std::string fileColumn,
@@ -137,42 +199,17 @@ class UrlFileScan {
         shortcut_(shortcut),
         fileColumn_(std::move(fileColumn)),
         shortcutTitle_(std::move(shortcutTitle)),
-        st_(st) {
-    const auto& p1 = s_.prefix1;
-    const auto& p2 = s_.prefix2;
-    first1_ = p1.empty() ? -1 : static_cast<unsigned char>(p1[0]);
-    first2_ = p2.empty() ? -1 : static_cast<unsigned char>(p2[0]);
-    // Bytes worth stopping at while nothing is matched.
-    for (int b = 0; b < 256; ++b) {
-      const int c = s_.caseSensitive ? b : FoldByte(static_cast<unsigned char>(b));
-      // With "Search string equals File header" every byte is a possible
-      // mismatch that ends the file, so none may be skipped.
-      interesting_[b] = s_.duplicateMode == 4 || c == first1_ || c == first2_ ||
-                        (ctx_.nonBinaryCheck && IsBinaryByte(static_cast<unsigned char>(b)));
-    }
-    // The second byte that must follow a prefix's first byte; -1 where any
-    // byte may (binary-check bytes, every byte in mode 4, one-byte prefixes).
-    for (int b = 0; b < 256; ++b) {
-      second_[b] = -1;
-      if (s_.duplicateMode == 4 ||
-          (ctx_.nonBinaryCheck && IsBinaryByte(static_cast<unsigned char>(b))))
-        continue;
-      const int c = s_.caseSensitive ? b : FoldByte(static_cast<unsigned char>(b));
-      const std::string& p = c == first1_ ? p1 : p2;
-      if ((c == first1_ || c == first2_) && p.size() >= 2)
-        second_[b] = static_cast<unsigned char>(p[1]);
-    }
-    // The vector skip folds by setting bit 0x20, which is exact for letters:
-    // it serves when both prefixes start with three lower-case letters.
-    auto letter = [](int c) { return c >= 'a' && c <= 'z'; };
-    if (p1.size() >= 3 && p2.size() >= 3 && s_.duplicateMode != 4) {
-      secondOf1_ = static_cast<unsigned char>(p1[1]);
-      secondOf2_ = static_cast<unsigned char>(p2[1]);
-      thirdOf1_ = static_cast<unsigned char>(p1[2]);
-      thirdOf2_ = static_cast<unsigned char>(p2[2]);
-      vector_ = s_.caseSensitive || (letter(first1_) && letter(first2_) && letter(secondOf1_) &&
-                                     letter(secondOf2_) && letter(thirdOf1_) && letter(thirdOf2_));
-    }
+        st_(st),
+        t_(*ctx.tables),
+        interesting_(t_.interesting),
+        second_(t_.second) {
+    first1_ = t_.first1;
+    first2_ = t_.first2;
+    secondOf1_ = t_.secondOf1;
+    secondOf2_ = t_.secondOf2;
+    thirdOf1_ = t_.thirdOf1;
+    thirdOf2_ = t_.thirdOf2;
+    vector_ = t_.vector;
     if (!rd_.Streaming() && rd_.Size() > kProgressFrom && !ctx_.list.progressShown) {
       progress_ = true;
       ctx_.list.progressShown = true;
@@ -541,8 +578,9 @@ class UrlFileScan {
   const std::string fileColumn_;
   const std::string shortcutTitle_;
   const struct stat& st_;
-  std::array<bool, 256> interesting_{};
-  std::array<int, 256> second_{};
+  const UrlScanTables& t_;
+  const std::array<bool, 256>& interesting_;
+  const std::array<int, 256>& second_;
   bool vector_ = false;
   int secondOf1_ = -1;
   int secondOf2_ = -1;
@@ -607,6 +645,7 @@ int ScanFileForUrls(UrlScanContext& ctx, const std::string& path) {
   const std::string shortcutTitle =
       name.size() > 4 ? name.substr(0, name.size() - 4) : std::string();
   {
+    EnsureTables(ctx);
     ByteReader rd(fd, static_cast<long long>(st.st_size));
     UrlFileScan scan(ctx, rd, shortcut, std::move(fileColumn), shortcutTitle, st);
     scan.Run();
@@ -618,6 +657,7 @@ int ScanFileForUrls(UrlScanContext& ctx, const std::string& path) {
 void ScanStreamForUrls(UrlScanContext& ctx, ByteStream& stream) {
   if (ctx.skipFile) ctx.skipFile->store(false);
   struct stat st {};
+  EnsureTables(ctx);
   ByteReader rd(stream);
   UrlFileScan scan(ctx, rd, false, std::string(), std::string(), st);
   scan.Run();

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,7 @@
 namespace lt {
 
 class ByteReader;
+struct UrlScanTables;
 
 // Reads the title of an href= link from the reader's position on. Returns the
 // title; `noteRestart` receives the first position behind the URL where a
@@ -38,6 +40,10 @@ struct UrlScanContext {
   bool multipleFiles = false;             // show each path in the status bar
   std::string favoritesFolder;            // list kind 14: paths are shown relative to it
   LinkTitleReader titleReader;            // seam for the HTML link title reader
+  // The byte tables of the settings, built by the first scan and reused by
+  // the next files scanned with this context (the settings must not change
+  // in between).
+  std::shared_ptr<const UrlScanTables> tables;
 };
 
 // Returns 1 when the file was read, 0 when it could not be opened or was

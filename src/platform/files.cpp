@@ -27,8 +27,7 @@ bool StatPath(const std::string& path, FileInfo& out, bool follow) {
   out = FileInfo{};
   struct statx sx {};
   const int flags = follow ? 0 : AT_SYMLINK_NOFOLLOW;
-  if (statx(AT_FDCWD, path.c_str(), flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
-    return false;
+  if (statx(AT_FDCWD, path.c_str(), flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return false;
   out.type = TypeOfMode(sx.stx_mode);
   out.size = sx.stx_size;
   out.modified = static_cast<std::time_t>(sx.stx_mtime.tv_sec);
@@ -53,16 +52,24 @@ bool ListDirectory(const std::string& dir, std::vector<DirEntry>& out) {
     DirEntry entry;
     entry.name = n;
     switch (e->d_type) {
-      case DT_REG: entry.type = FileType::kFile; break;
-      case DT_DIR: entry.type = FileType::kDirectory; break;
-      case DT_LNK: entry.type = FileType::kSymlink; break;
+      case DT_REG:
+        entry.type = FileType::kFile;
+        break;
+      case DT_DIR:
+        entry.type = FileType::kDirectory;
+        break;
+      case DT_LNK:
+        entry.type = FileType::kSymlink;
+        break;
       case DT_UNKNOWN: {
         struct stat st {};
         entry.type = fstatat(fd, n, &st, AT_SYMLINK_NOFOLLOW) == 0 ? TypeOfMode(st.st_mode)
-                                                                    : FileType::kOther;
+                                                                   : FileType::kOther;
         break;
       }
-      default: entry.type = FileType::kOther; break;
+      default:
+        entry.type = FileType::kOther;
+        break;
     }
     out.push_back(std::move(entry));
   }
@@ -83,8 +90,8 @@ namespace {
 std::string UnescapeMountField(std::string_view f) {
   std::string out;
   for (std::size_t i = 0; i < f.size(); ++i) {
-    if (f[i] == '\\' && i + 3 < f.size() && f[i + 1] >= '0' && f[i + 1] <= '3' &&
-        f[i + 2] >= '0' && f[i + 2] <= '7' && f[i + 3] >= '0' && f[i + 3] <= '7') {
+    if (f[i] == '\\' && i + 3 < f.size() && f[i + 1] >= '0' && f[i + 1] <= '3' && f[i + 2] >= '0' &&
+        f[i + 2] <= '7' && f[i + 3] >= '0' && f[i + 3] <= '7') {
       out += static_cast<char>((f[i + 1] - '0') * 64 + (f[i + 2] - '0') * 8 + (f[i + 3] - '0'));
       i += 3;
     } else {
@@ -96,12 +103,12 @@ std::string UnescapeMountField(std::string_view f) {
 
 bool IsLocalType(std::string_view type, std::string_view source) {
   static constexpr std::string_view kLocal[] = {
-      "ext2", "ext3",  "ext4",  "xfs",     "btrfs", "f2fs",     "jfs",   "reiserfs",
-      "vfat", "exfat", "ntfs",  "ntfs3",   "hfs",   "hfsplus",  "zfs",   "bcachefs",
-      "nilfs2", "overlay", "fuseblk", "msdos", "udf", "minix"};
+      "ext2",   "ext3",    "ext4",    "xfs",   "btrfs", "f2fs",    "jfs", "reiserfs",
+      "vfat",   "exfat",   "ntfs",    "ntfs3", "hfs",   "hfsplus", "zfs", "bcachefs",
+      "nilfs2", "overlay", "fuseblk", "msdos", "udf",   "minix"};
   static constexpr std::string_view kNot[] = {
-      "squashfs", "iso9660", "nfs", "nfs4", "cifs", "smb3", "smbfs", "sshfs", "fuse.sshfs",
-      "9p", "ceph", "glusterfs", "afs", "davfs", "fuse.rclone"};
+      "squashfs",   "iso9660", "nfs",  "nfs4",      "cifs", "smb3",  "smbfs",      "sshfs",
+      "fuse.sshfs", "9p",      "ceph", "glusterfs", "afs",  "davfs", "fuse.rclone"};
   for (std::string_view t : kNot)
     if (type == t) return false;
   for (std::string_view t : kLocal)

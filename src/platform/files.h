@@ -59,15 +59,15 @@ bool ReadSmallFile(const std::string& path, std::string& out, std::size_t maxByt
 // The special folders the presets and file sources use. Empty = not known on
 // this system (the command that needs it then does nothing or says so).
 struct SpecialFolders {
-  std::string home;           // $HOME
-  std::string temp;           // $TMPDIR or /tmp
-  std::string cache;          // $XDG_CACHE_HOME or ~/.cache: the browsers' caches live here
-  std::string trash;          // $XDG_DATA_HOME/Trash
-  std::string recentFile;     // $XDG_DATA_HOME/recently-used.xbel
-  std::string recentFolder;   // the folder of recentFile
-  std::string profilesRoot;   // the folder holding the users' home folders
-  std::string favorites;      // a setting: Internet shortcut (.url) files
-  std::string prefetch;       // a setting: prefetch files copied from another system
+  std::string home;                // $HOME
+  std::string temp;                // $TMPDIR or /tmp
+  std::string cache;               // $XDG_CACHE_HOME or ~/.cache: the browsers' caches live here
+  std::string trash;               // $XDG_DATA_HOME/Trash
+  std::string recentFile;          // $XDG_DATA_HOME/recently-used.xbel
+  std::string recentFolder;        // the folder of recentFile
+  std::string profilesRoot;        // the folder holding the users' home folders
+  std::string favorites;           // a setting: Internet shortcut (.url) files
+  std::string prefetch;            // a setting: prefetch files copied from another system
   std::string downloadedPrograms;  // a setting
   std::string tasks;               // a setting
   std::string commonData;          // machine-wide application data: /var/lib

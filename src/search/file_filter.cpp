@@ -66,9 +66,8 @@ bool MatchMask(std::string_view mask, std::string_view name) {
       resume = j;
       continue;
     }
-    if (i < mask.size() &&
-        (mask[i] == '?' || FoldByte(static_cast<unsigned char>(mask[i])) ==
-                               FoldByte(static_cast<unsigned char>(name[j])))) {
+    if (i < mask.size() && (mask[i] == '?' || FoldByte(static_cast<unsigned char>(mask[i])) ==
+                                                  FoldByte(static_cast<unsigned char>(name[j])))) {
       ++i;
       ++j;
       continue;
@@ -173,23 +172,35 @@ DateValue DateFromNow(int code, std::time_t now) {
     return d;
   }
   std::time_t t = now;
-  if (code >= 2 && code <= 60) t -= static_cast<std::time_t>(code) * 60;
-  else if (code == 100) t -= 86400;
-  else if (code == 200) t -= 604800;
-  else if (code == 300) t -= 3024000;
+  if (code >= 2 && code <= 60)
+    t -= static_cast<std::time_t>(code) * 60;
+  else if (code == 100)
+    t -= 86400;
+  else if (code == 200)
+    t -= 604800;
+  else if (code == 300)
+    t -= 3024000;
   return LocalDateValue(t);
 }
 
 int QuickDateCode(int commandId) {
   switch (commandId) {
-    case 2811: return 5;
-    case 2812: return 10;
-    case 2813: return 30;
-    case 2814: return 60;
-    case 2815: return 100;
-    case 2816: return 200;
-    case 2817: return -1;
-    default: return -2;
+    case 2811:
+      return 5;
+    case 2812:
+      return 10;
+    case 2813:
+      return 30;
+    case 2814:
+      return 60;
+    case 2815:
+      return 100;
+    case 2816:
+      return 200;
+    case 2817:
+      return -1;
+    default:
+      return -2;
   }
 }
 
@@ -235,9 +246,8 @@ bool PassesDateTest(const FileFilter& f, const FileInfo& info) {
   const struct {
     int bit;
     std::time_t t;
-  } kinds[] = {{kDateModified, info.modified},
-               {kDateCreated, info.created},
-               {kDateAccessed, info.accessed}};
+  } kinds[] = {
+      {kDateModified, info.modified}, {kDateCreated, info.created}, {kDateAccessed, info.accessed}};
   for (const auto& k : kinds) {
     if (!(f.dateKinds & k.bit) || k.t == 0) continue;
     if (DateInRange(LocalDateValue(k.t), f.from, f.to)) return true;
@@ -247,9 +257,12 @@ bool PassesDateTest(const FileFilter& f, const FileInfo& info) {
 
 bool PassesMaskTest(const FileFilter& f, std::string_view name) {
   switch (f.maskMode) {
-    case kMaskInclude: return MatchAnyMask(f.masks, name);
-    case kMaskExclude: return f.masks.allFiles ? false : !MatchAnyMask(f.masks, name);
-    default: return true;
+    case kMaskInclude:
+      return MatchAnyMask(f.masks, name);
+    case kMaskExclude:
+      return f.masks.allFiles ? false : !MatchAnyMask(f.masks, name);
+    default:
+      return true;
   }
 }
 
@@ -290,8 +303,8 @@ bool ApplyDirectoryDialog(DirectoryDialogOptions& o, FileFilter& f) {
     o.problem = "The minimum size is larger than the maximum size.";
     return false;
   }
-  const bool dateFilter = o.dateFilter && (o.dateKinds & (kDateModified | kDateCreated |
-                                                          kDateAccessed)) != 0;
+  const bool dateFilter =
+      o.dateFilter && (o.dateKinds & (kDateModified | kDateCreated | kDateAccessed)) != 0;
   std::string first = o.firstDate, second = o.secondDate;
   if (dateFilter) {
     const DateValue a = ParseDate(first, 0);
@@ -303,8 +316,8 @@ bool ApplyDirectoryDialog(DirectoryDialogOptions& o, FileFilter& f) {
   }
   std::string dir(Trim(o.directory));
   if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  const bool allDrives = dir.compare(0, std::string_view(kAllDrivesText).size(),
-                                     kAllDrivesText) == 0;
+  const bool allDrives =
+      dir.compare(0, std::string_view(kAllDrivesText).size(), kAllDrivesText) == 0;
   if (!allDrives) {
     FileInfo info;
     if (dir.empty() || !StatPath(dir, info, true) || info.type != FileType::kDirectory) {

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "engine/url_text.h"
 #include "platform/text.h"
+#include "search/file_readers.h"
 #include "search/search_driver.h"
 
 namespace lt {
@@ -29,70 +29,6 @@ constexpr int kCmdTasks = 6219;
 constexpr std::size_t kMaxPrefetchBytes = 16u << 20;
 constexpr std::size_t kMaxRecentListBytes = 64u << 20;
 constexpr std::size_t kMaxListLine = 1023;
-
-bool EndsWithFolded(std::string_view s, std::string_view end) {
-  return s.size() >= end.size() && EqualsFolded(s.substr(s.size() - end.size()), end);
-}
-
-// The UTF-16LE text at `at` up to its NUL (low bytes kept).
-std::string Utf16Low(std::string_view bytes, std::size_t at, std::size_t maxChars) {
-  std::string out;
-  for (std::size_t i = at; i + 1 < bytes.size() && out.size() < maxChars; i += 2) {
-    const char lo = bytes[i];
-    if (lo == 0 && bytes[i + 1] == 0) break;
-    out += lo;
-  }
-  return out;
-}
-
-std::string XmlAttribute(std::string_view tag, std::string_view name) {
-  std::size_t p = 0;
-  while ((p = tag.find(name, p)) != std::string_view::npos) {
-    const bool startOk = p > 0 && (tag[p - 1] == ' ' || tag[p - 1] == '\t' || tag[p - 1] == '\n' ||
-                                   tag[p - 1] == '\r');
-    std::size_t q = p + name.size();
-    if (startOk && q + 1 < tag.size() && tag[q] == '=' && (tag[q + 1] == '"' || tag[q + 1] == '\'')) {
-      const char quote = tag[q + 1];
-      const std::size_t end = tag.find(quote, q + 2);
-      if (end == std::string_view::npos) return {};
-      std::string v(tag.substr(q + 2, end - q - 2));
-      std::string out;
-      for (std::size_t i = 0; i < v.size(); ++i) {
-        static constexpr std::pair<std::string_view, char> kEnt[] = {
-            {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
-        bool done = false;
-        for (const auto& [ent, ch] : kEnt) {
-          if (std::string_view(v).substr(i, ent.size()) == ent) {
-            out += ch;
-            i += ent.size() - 1;
-            done = true;
-            break;
-          }
-        }
-        if (!done) out += v[i];
-      }
-      return out;
-    }
-    p = q;
-  }
-  return {};
-}
-
-// "2024-01-31T10:11:12Z" (fractions allowed) as a time, 0 when unreadable.
-std::time_t IsoTime(std::string_view s) {
-  std::tm tm{};
-  int y, mo, d, h, mi, sec;
-  const std::string text(s.substr(0, 19));
-  if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d", &y, &mo, &d, &h, &mi, &sec) != 6)
-    return 0;
-  tm.tm_year = y - 1900;
-  tm.tm_mon = mo - 1;
-  tm.tm_mday = d;
-  tm.tm_hour = h;
-  tm.tm_min = mi;
-  tm.tm_sec = sec;
-  return timegm(&tm);
-}
 
 }  // namespace
 
@@ -143,19 +79,9 @@ void SearchDriver::AddFileRow(const std::string& path, const FileInfo& info) {
 }
 
 std::string SearchDriver::PrefetchProgramName(const std::string& path) {
-  if (EndsWithFolded(path, "layout.ini") || EndsWithFolded(path, ".db")) return {};
   std::string bytes;
-  if (!ReadSmallFile(path, bytes, kMaxPrefetchBytes) || bytes.size() < 280) return {};
-  const std::string name = Utf16Low(bytes, 16, 259);
-  if (name.empty()) return {};
-  const auto* u = reinterpret_cast<const unsigned char*>(bytes.data());
-  const std::size_t table = u[100] | (u[101] << 8) | (static_cast<std::size_t>(u[102]) << 16);
-  for (std::size_t at = table; at + 1 < bytes.size();) {
-    const std::string entry = Utf16Low(bytes, at, 1023);
-    if (!entry.empty() && entry.front() == '\\' && EndsWithFolded(entry, name)) return entry;
-    at += (entry.size() + 1) * 2;
-  }
-  return name;
+  if (!ReadSmallFile(path, bytes, kMaxPrefetchBytes)) return {};
+  return PrefetchProgramNameFrom(bytes, path);
 }
 
 // ---------------------------------------------------------------- the walk
@@ -255,37 +181,20 @@ void SearchDriver::AddRecentDocuments(const std::string& xbelPath) {
   std::string text;
   if (!ReadSmallFile(xbelPath, text, kMaxRecentListBytes)) return;
   const std::size_t slash = xbelPath.rfind('/');
-  const std::string userDir = slash == std::string::npos ? std::string() : xbelPath.substr(0, slash);
-  std::size_t p = 0;
-  while (list_.operationCode.load() != 0 && (p = text.find("<bookmark ", p)) != std::string::npos) {
-    const std::size_t end = text.find('>', p);
-    if (end == std::string::npos) break;
-    const std::string_view tag(text.data() + p, end - p);
-    p = end;
-    const std::string href = XmlAttribute(tag, "href");
-    if (href.empty()) continue;
-    std::string target = href;
-    if (href.rfind("file://", 0) == 0) {
-      target = href.substr(7);
-      const std::size_t s = target.find('/');
-      target = s == std::string::npos ? std::string() : target.substr(s);  // drop a host
-      PercentDecode(target);
-    }
-    if (target.empty()) continue;
-    std::string name = target;
-    while (name.size() > 1 && name.back() == '/') name.pop_back();
-    const std::size_t ns = name.rfind('/');
-    if (ns != std::string::npos && ns + 1 < name.size()) name = name.substr(ns + 1);
+  const std::string userDir =
+      slash == std::string::npos ? std::string() : xbelPath.substr(0, slash);
+  for (const RecentBookmark& b : ParseRecentlyUsed(text)) {
+    if (list_.operationCode.load() == 0) break;
     FileInfo info;
-    const bool folder = StatPath(target, info, true) && info.type == FileType::kDirectory;
-    list_.rowImage = folder ? ICO_FOLDCL : list_.RowIcon(name);
+    const bool folder = StatPath(b.target, info, true) && info.type == FileType::kDirectory;
+    list_.rowImage = folder ? ICO_FOLDCL : list_.RowIcon(b.name);
     auto& pc = list_.pendingColumnText;
     pc.fill({});
-    pc[0] = DateTextNoSeconds(IsoTime(XmlAttribute(tag, "modified")));
-    pc[1] = DateTextNoSeconds(IsoTime(XmlAttribute(tag, "added")));
-    pc[2] = DateTextNoSeconds(IsoTime(XmlAttribute(tag, "visited")));
+    pc[0] = DateTextNoSeconds(b.modified);
+    pc[1] = DateTextNoSeconds(b.added);
+    pc[2] = DateTextNoSeconds(b.visited);
     if (list_.forms.recentUserDir) pc[3] = userDir;
-    if (list_.AddListItem(name, target, 0) >= 0) {
+    if (list_.AddListItem(b.name, b.target, 0) >= 0) {
       ++hitCount;
       list_.ShowRowCount(hitCount);
     }
@@ -343,13 +252,20 @@ bool SearchDriver::PresetAvailable(int command) const {
     case kCmdRecycled:
     case kCmdReparse:
       return true;
-    case kCmdCacheFiles: return folders.cache.size() >= 4;
-    case kCmdTemp: return folders.temp.size() >= 4;
-    case kCmdPrefetch: return folders.prefetch.size() >= 4;
-    case kCmdDownloadedPrograms: return folders.downloadedPrograms.size() >= 4;
-    case kCmdTasks: return folders.tasks.size() >= 4;
-    case kCmdRecentDocuments: return folders.recentFile.size() >= 4;
-    default: return false;
+    case kCmdCacheFiles:
+      return folders.cache.size() >= 4;
+    case kCmdTemp:
+      return folders.temp.size() >= 4;
+    case kCmdPrefetch:
+      return folders.prefetch.size() >= 4;
+    case kCmdDownloadedPrograms:
+      return folders.downloadedPrograms.size() >= 4;
+    case kCmdTasks:
+      return folders.tasks.size() >= 4;
+    case kCmdRecentDocuments:
+      return folders.recentFile.size() >= 4;
+    default:
+      return false;
   }
 }
 

@@ -22,8 +22,7 @@ bool MessagesSuppressed(int automationMode) {
 
 }  // namespace
 
-SearchDriver::SearchDriver(MainList& list, SearchOptions& options,
-                           SearchRestrictions& restrictions)
+SearchDriver::SearchDriver(MainList& list, SearchOptions& options, SearchRestrictions& restrictions)
     : selectionBuffer(kSelectionBufferSize, 0),
       folders(DetectSpecialFolders()),
       list_(list),
@@ -73,9 +72,9 @@ void SearchDriver::SetPathList(std::string_view text) {
   std::memcpy(selectionBuffer.data(), text.data(), n);
   const std::string_view t = text.substr(0, n);
   const std::size_t first = t.find_first_not_of(' ');
-  const bool several =
-      first != std::string_view::npos && t.find(' ', first) != std::string_view::npos &&
-      t.find_first_not_of(' ', t.find(' ', first)) != std::string_view::npos;
+  const bool several = first != std::string_view::npos &&
+                       t.find(' ', first) != std::string_view::npos &&
+                       t.find_first_not_of(' ', t.find(' ', first)) != std::string_view::npos;
   selectedFileCount = several ? 2 : 1;
   cursor_ = 0;
   firstTaken_ = false;
@@ -153,11 +152,11 @@ bool SearchDriver::PrepareSearch() {
                     MsgIcon::kInformation, MsgButtons::kOk);
     return false;
   }
+  runCtx_.reset();
   if (!PrepareScan(options_, kindState_, list_.ListKind, settings_)) return false;
   list_.engineDuplicateFlag =
-      list_.duplicateMode != 0 ||
-      (list_.searchForKind >= 4 && list_.ListKind == 0 &&
-       kindState_.prefixLength < settings_.minimalLength);
+      list_.duplicateMode != 0 || (list_.searchForKind >= 4 && list_.ListKind == 0 &&
+                                   kindState_.prefixLength < settings_.minimalLength);
   return true;
 }
 
@@ -182,14 +181,15 @@ int SearchDriver::ScanOneFile(const std::string& path, int keepColumns) {
     }
     if (seams.extractHtmlLinks) return seams.extractHtmlLinks(*this, path);
   }
-  UrlScanContext ctx{list_, settings_, restrictions_};
-  SetupScanContext(ctx);
-  return ScanFileForUrls(ctx, path);
+  if (!runCtx_) runCtx_ = std::make_unique<UrlScanContext>(list_, settings_, restrictions_);
+  SetupScanContext(*runCtx_);
+  return ScanFileForUrls(*runCtx_, path);
 }
 
 void SearchDriver::PushRecentFile(const std::string& path) {
   PushHistory(recentFiles, path);
-  if (static_cast<int>(recentFiles.size()) > kRecentFilesCount) recentFiles.resize(kRecentFilesCount);
+  if (static_cast<int>(recentFiles.size()) > kRecentFilesCount)
+    recentFiles.resize(kRecentFilesCount);
   if (onRecentFilesChanged) onRecentFilesChanged();
 }
 
@@ -212,8 +212,8 @@ void SearchDriver::ShowItemsFound(int count) {
 
 void SearchDriver::ReportSearchResult(int count, int appendMode) {
   const char* noun = (list_.searchForKind >= 4 || list_.ListKind != 0) ? "Item" : "Url";
-  std::string text = count >= 1 ? Format("%d %s%s", count, noun, count > 1 ? "s" : "")
-                                 : Format("No %ss", noun);
+  std::string text =
+      count >= 1 ? Format("%d %s%s", count, noun, count > 1 ? "s" : "") : Format("No %ss", noun);
   const bool quiet = MessagesSuppressed(automationMode);
   auto box = [&](const std::string& caption) {
     if (quiet) {
@@ -260,7 +260,8 @@ void SearchDriver::ShowCurrentFile() {
         break;
       }
     }
-    if (at != std::string::npos && text.size() - (at + 1) > 6) text = text.substr(0, at + 1) + " ...";
+    if (at != std::string::npos && text.size() - (at + 1) > 6)
+      text = text.substr(0, at + 1) + " ...";
   }
   list_.SetStatusText(text, 0, 0);
   list_.SetStatusText(selectedFileCount >= 2 ? std::string(" ") : engineReportText, 1, 0);
@@ -317,7 +318,8 @@ void SearchDriver::SelectFilesCommand(const OpenFilesOptions& chosen) {
     }
     if (sameDir)
       for (auto& n : names) n = n.substr(dir.size() + 1);
-    for (const auto& n : names) currentFileText += (currentFileText.empty() ? "\"" : " \"") + n + "\"";
+    for (const auto& n : names)
+      currentFileText += (currentFileText.empty() ? "\"" : " \"") + n + "\"";
     SetMultipleFiles(sameDir ? dir : std::string(), names);
   }
   if (list_.ListKind != 0) {
@@ -436,6 +438,7 @@ void SearchDriver::DirectorySearchWorker() {
     if (!folders.favorites.empty()) WalkFileTree(folders.favorites);
     settings_ = savedSettings;
     restrictions_ = savedRestrictions;
+    runCtx_.reset();
   } else {
     switch (walkMode) {
       case kWalkOneDirectory:
@@ -540,16 +543,23 @@ void SearchDriver::SearchOneDirectory(const std::string& path, bool recursive) {
       continue;
     }
     if (e.type != FileType::kFile) continue;  // links are not followed
+    // The file's times and size are read only where a filter or a column
+    // needs them (the URL scanner reads its own).
+    const bool urlScan = kind != 15 && kind != 29 && kind != 18 && settings_.searchForKind < 4;
     FileInfo info;
-    if (!StatPath(full, info) || info.type != FileType::kFile) continue;
-    if (!PassesFileFilters(filter, e.name, info)) continue;
+    if (!urlScan || filter.minSizeOn || filter.maxSizeOn || filter.dateFilter) {
+      if (!StatPath(full, info) || info.type != FileType::kFile) continue;
+      if (!PassesSizeTests(filter, static_cast<double>(info.size)) || !PassesDateTest(filter, info))
+        continue;
+    }
+    if (!PassesNameTests(filter, e.name) || !PassesMaskTest(filter, e.name)) continue;
     currentFilePath = full;
     if (kind == 15 || kind == 29) {
       AddFileRow(full, info);
     } else if (kind == 18) {
       if (seams.parseTextFile) seams.parseTextFile(*this, full);
     } else {
-      SetFileColumnTexts(info);
+      if (!urlScan) SetFileColumnTexts(info);
       ScanOneFile(full, 1);
     }
   }
@@ -686,8 +696,8 @@ void SearchDriver::SearchFavoritesCommand(const FavoritesSearchOptions& opts) {
     return;
   }
   favorites.restrictions = opts.restrictions;
-  favorites.restrictions.active = !opts.restrictions.mustWords.empty() ||
-                                  !opts.restrictions.mustNotWords.empty();
+  favorites.restrictions.active =
+      !opts.restrictions.mustWords.empty() || !opts.restrictions.mustNotWords.empty();
   list_.previousListKind = list_.ListKind;
   list_.ListKind = 14;
   selectedFileCount = 2;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -115,7 +116,7 @@ class SearchDriver {
   int automationMode = 0;
   int walkMode = kWalkOneDirectory;
   bool rebuildDomainsAfterSearch = false;
-  bool searchFromFiles = false;  // the last search came from files (else a directory)
+  bool searchFromFiles = false;          // the last search came from files (else a directory)
   std::vector<std::string> recentFiles;  // newest first, at most 7
   std::string currentFileText;           // from the command line or the last drop
   std::string engineReportText;          // the scanner's last report for status part 1
@@ -144,9 +145,9 @@ class SearchDriver {
   std::function<void()> takeOverSearchOptionsBar;
 
   // ---- selection buffer
-  void SetSingleFile(std::string_view path);                        // layout 1
+  void SetSingleFile(std::string_view path);                                           // layout 1
   void SetMultipleFiles(std::string_view dir, const std::vector<std::string>& names);  // 2
-  void SetPathList(std::string_view spaceSeparated);                // layout 3
+  void SetPathList(std::string_view spaceSeparated);                                   // layout 3
   // Takes the next path of the buffer's layout; false when none is left.
   bool NextSelectedPath(std::string& path);
 
@@ -221,7 +222,8 @@ class SearchDriver {
   std::size_t cursor_ = 0;
   unsigned long long walkDevice_ = 0;  // the file system an all-drive walk stays on
   bool firstTaken_ = false;
-  std::string lastScannedPath_;
+  // The scan context of the current run (its byte tables are built once).
+  std::unique_ptr<UrlScanContext> runCtx_;
 };
 
 }  // namespace lt

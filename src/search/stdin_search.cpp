@@ -19,7 +19,7 @@ namespace lt {
 
 namespace {
 
-constexpr long long kRetainMax = 1 << 20;    // bytes held for look-behind at most
+constexpr long long kRetainMax = 1 << 20;     // bytes held for look-behind at most
 constexpr long long kRetainKeep = 256 << 10;  // bytes kept when trimming
 
 }  // namespace

@@ -13,14 +13,12 @@ TEST(MaskTest, MatchMaskTable) {
     const char* name;
     bool match;
   } cases[] = {
-      {"a*c", "abc", true},          {"a*c", "ac", true},
-      {"a*c", "abd", false},         {"*", "anything.at.all", true},
-      {"?.txt", "a.txt", true},      {"?.txt", "ab.txt", false},
-      {"*.*", "no_extension", true}, {"A*.TXT", "abc.txt", true},
-      {"*.txt", "a.txt.bak", false}, {"a*b*c", "axxbyyc", true},
-      {"a*bc", "abcbc", true},       {"*.htm?", "index.html", true},
-      {"test*.*", "test", true},     {"*.txt", "txt", false},
-      {"abc", "ab", false},          {"ab", "abc", false},
+      {"a*c", "abc", true},           {"a*c", "ac", true},         {"a*c", "abd", false},
+      {"*", "anything.at.all", true}, {"?.txt", "a.txt", true},    {"?.txt", "ab.txt", false},
+      {"*.*", "no_extension", true},  {"A*.TXT", "abc.txt", true}, {"*.txt", "a.txt.bak", false},
+      {"a*b*c", "axxbyyc", true},     {"a*bc", "abcbc", true},     {"*.htm?", "index.html", true},
+      {"test*.*", "test", true},      {"*.txt", "txt", false},     {"abc", "ab", false},
+      {"ab", "abc", false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(MatchMask(c.mask, c.name), c.match) << c.mask << " vs " << c.name;

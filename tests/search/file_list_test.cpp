@@ -198,9 +198,8 @@ TEST_F(FileListTest, SymbolicLinksToDirectoriesAsReparsePoints) {
   EXPECT_EQ(list_.view().CellText(row, 1), Path("data/target"));
   EXPECT_EQ(list_.view().Image(row), ICO_FOLDCL);
   EXPECT_LT(FindListItem(list_.view(), Path("data/file_link"), -1), 0);
-  EXPECT_EQ(ui_.messages().back().text,
-            Format("%d Item%s found !", list_.view().RowCount(),
-                   list_.view().RowCount() > 1 ? "s" : ""));
+  EXPECT_EQ(ui_.messages().back().text, Format("%d Item%s found !", list_.view().RowCount(),
+                                               list_.view().RowCount() > 1 ? "s" : ""));
   EXPECT_FALSE(driver_.reparseMode);
 }
 
@@ -208,16 +207,19 @@ TEST_F(FileListTest, RecentDocumentsFromTheRecentlyUsedList) {
   Mkdir("docs");
   Write("docs/report one.pdf", "x");
   driver_.folders.recentFolder = dir_.string();
-  driver_.folders.recentFile = Write(
-      "recently-used.xbel",
-      "<?xml version=\"1.0\"?>\n<xbel version=\"1.0\">\n"
-      "  <bookmark href=\"file://" + Path("docs/report%20one.pdf") +
-          "\" added=\"2024-01-02T03:04:05.123Z\" modified=\"2024-02-03T04:05:06Z\" "
-          "visited=\"2024-03-04T05:06:07Z\">\n  </bookmark>\n"
-          "  <bookmark href=\"file://" + Path("docs") +
-          "\" added=\"bad\" modified=\"2024-02-03T04:05:06Z\" visited=\"\"/>\n"
-          "  <bookmark href='https://host.example/a?x=1&amp;y=2' modified='2024-05-06T07:08:09Z'/>\n"
-          "</xbel>\n");
+  driver_.folders.recentFile =
+      Write("recently-used.xbel",
+            "<?xml version=\"1.0\"?>\n<xbel version=\"1.0\">\n"
+            "  <bookmark href=\"file://" +
+                Path("docs/report%20one.pdf") +
+                "\" added=\"2024-01-02T03:04:05.123Z\" modified=\"2024-02-03T04:05:06Z\" "
+                "visited=\"2024-03-04T05:06:07Z\">\n  </bookmark>\n"
+                "  <bookmark href=\"file://" +
+                Path("docs") +
+                "\" added=\"bad\" modified=\"2024-02-03T04:05:06Z\" visited=\"\"/>\n"
+                "  <bookmark href='https://host.example/a?x=1&amp;y=2' "
+                "modified='2024-05-06T07:08:09Z'/>\n"
+                "</xbel>\n");
   driver_.RunPreset(5202);
   Wait();
   EXPECT_EQ(list_.ListKind, 16);
@@ -241,8 +243,8 @@ TEST_F(FileListTest, ListsFromFilesAndFromATextFile) {
   EXPECT_EQ(Column(0), (std::vector<std::string>{a}));
   EXPECT_EQ(list_.view().CellText(0, 4), "3");
 
-  const std::string names = Write(
-      "names.txt", "/one/a.txt\r\n\r\n /two/b.txt\n" + std::string(1500, 'z') + "\n/last");
+  const std::string names =
+      Write("names.txt", "/one/a.txt\r\n\r\n /two/b.txt\n" + std::string(1500, 'z') + "\n/last");
   driver_.NewFileListFromTextFile(names);
   EXPECT_EQ(list_.ListKind, 15);
   ASSERT_EQ(list_.view().RowCount(), 4);
@@ -270,7 +272,8 @@ TEST_F(FileListTest, AllDrivesSearch) {
   driver_.SelectDirectoryCommand(o);
   Wait();
   EXPECT_EQ(driver_.walkMode, kWalkAllDrives);
-  EXPECT_EQ(SortedColumn(0), (std::vector<std::string>{"http://a.example/p", "http://b.example/p"}));
+  EXPECT_EQ(SortedColumn(0),
+            (std::vector<std::string>{"http://a.example/p", "http://b.example/p"}));
 }
 
 TEST(PrefetchTest, ProgramNameFromThePrefetchFile) {

@@ -51,7 +51,8 @@ TEST_F(FileSearchTest, SeveralFilesFillTheFileColumn) {
   const std::string a = Write("a.txt", "http://a.example/1");
   const std::string b = Write("b.html", "<a href=\"http://b.example/2\">B</a>");
   SearchFiles({a, Path("missing.txt"), b});
-  EXPECT_EQ(SortedColumn(0), (std::vector<std::string>{"http://a.example/1", "http://b.example/2"}));
+  EXPECT_EQ(SortedColumn(0),
+            (std::vector<std::string>{"http://a.example/1", "http://b.example/2"}));
   EXPECT_EQ(SortedColumn(2), (std::vector<std::string>{a, b}));
   EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"2 Urls found !"}));
   EXPECT_EQ(driver_.currentFileText, "\"a.txt\" \"missing.txt\" \"b.html\"");
@@ -60,7 +61,8 @@ TEST_F(FileSearchTest, SeveralFilesFillTheFileColumn) {
 
 TEST_F(FileSearchTest, SingleFileThatCannotBeOpened) {
   SearchFiles({Path("missing.txt")});
-  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"Can not open " + Path("missing.txt") + " "}));
+  EXPECT_EQ(MessageTexts(),
+            (std::vector<std::string>{"Can not open " + Path("missing.txt") + " "}));
   EXPECT_EQ(list_.view().RowCount(), 0);
   EXPECT_EQ(list_.operationCode.load(), 0);
 }
@@ -127,7 +129,8 @@ TEST_F(FileSearchTest, SkipMovesToTheNextFile) {
   driver_.SkipFileCommand();
   ui_.Release();
   Wait();
-  EXPECT_EQ(SortedColumn(0), (std::vector<std::string>{"http://a.example/1", "http://b.example/1"}));
+  EXPECT_EQ(SortedColumn(0),
+            (std::vector<std::string>{"http://a.example/1", "http://b.example/1"}));
   EXPECT_EQ(ui_.messages().back().text, "2 Urls found !");
 
   // With one file the skip ends the file and the run reports normally.
@@ -303,7 +306,8 @@ TEST_F(DirectorySearchTest, OneDirectoryWithMasks) {
   Write("c.bin", "http://c.example/p");
   Write("sub/d.htm", "http://d.example/p");
   SearchDirectory(Options("*.htm *.TXT"));
-  EXPECT_EQ(SortedColumn(0), (std::vector<std::string>{"http://a.example/p", "http://b.example/p"}));
+  EXPECT_EQ(SortedColumn(0),
+            (std::vector<std::string>{"http://a.example/p", "http://b.example/p"}));
   EXPECT_EQ(ui_.messages().back().text, "2 Urls found !");
   EXPECT_EQ(ui_.status(0), dir_.string() + " *.htm *.TXT");
   EXPECT_EQ(list_.operationCode.load(), 0);
@@ -315,7 +319,8 @@ TEST_F(DirectorySearchTest, OneDirectoryWithMasks) {
   o.excludeFoldersOn = true;
   o.excludedFolders = "SKIP";
   SearchDirectory(o);
-  EXPECT_EQ(SortedColumn(0), (std::vector<std::string>{"http://a.example/p", "http://d.example/p"}));
+  EXPECT_EQ(SortedColumn(0),
+            (std::vector<std::string>{"http://a.example/p", "http://d.example/p"}));
   EXPECT_EQ(SortedColumn(2), (std::vector<std::string>{Path("a.htm"), Path("sub/d.htm")}));
   EXPECT_FALSE(SortedColumn(3)[0].empty());  // the file date
 
@@ -362,7 +367,8 @@ TEST_F(DirectorySearchTest, DirectoryListFromTheCommandLine) {
   driver_.walkMode = kWalkDirectoryList;
   driver_.StartDirectorySearch();
   Wait();
-  EXPECT_EQ(SortedColumn(0), (std::vector<std::string>{"http://one.example/p", "http://two.example/p"}));
+  EXPECT_EQ(SortedColumn(0),
+            (std::vector<std::string>{"http://one.example/p", "http://two.example/p"}));
   EXPECT_TRUE(ui_.messages().empty());
   ASSERT_EQ(ui_.posted().size(), 1u);
   EXPECT_EQ(ui_.posted()[0].message, kMsgAutomationEnd);
@@ -393,8 +399,8 @@ TEST_F(DirectorySearchTest, SearchFilesFromList) {
   driver_.SearchFilesFromList();
   Wait();
   EXPECT_EQ(list_.ListKind, 0);
-  EXPECT_EQ(SortedColumn(0),
-            (std::vector<std::string>{"http://a.example/p", "http://b.example/p", "http://c.example/p"}));
+  EXPECT_EQ(SortedColumn(0), (std::vector<std::string>{"http://a.example/p", "http://b.example/p",
+                                                       "http://c.example/p"}));
   EXPECT_EQ(SortedColumn(2), (std::vector<std::string>{a, b, b}));
   EXPECT_EQ(list_.columnCaption(2), "File");
   EXPECT_EQ(list_.domainView().RowCount(), 0);
@@ -419,7 +425,9 @@ class StdinTest : public SearchFixture {
     SearchFixture::TearDown();
     close(fds_[0]);
   }
-  void Send(const std::string& s) { ASSERT_EQ(write(fds_[1], s.data(), s.size()), (ssize_t)s.size()); }
+  void Send(const std::string& s) {
+    ASSERT_EQ(write(fds_[1], s.data(), s.size()), (ssize_t)s.size());
+  }
   void CloseInput() {
     close(fds_[1]);
     fds_[1] = -1;
