@@ -70,8 +70,7 @@ void BM_DirectorySearchTree(benchmark::State& state) {
   lt::HeadlessUi ui(sink);
   lt::SearchOptions options;
   lt::SearchRestrictions restrictions;
-  int rows = 0;
-  for (auto _ : state) {
+  auto search = [&] {
     lt::MainList list(ui);
     lt::SearchDriver driver(list, options, restrictions);
     lt::DirectoryDialogOptions o = lt::DirectoryDialogFrom(driver.filter, false);
@@ -80,8 +79,12 @@ void BM_DirectorySearchTree(benchmark::State& state) {
     o.includeSubdirectories = true;
     driver.SelectDirectoryCommand(o);
     list.WaitForWorker();
-    rows = list.view().RowCount();
-  }
+    return list.view().RowCount();
+  };
+  // One untimed search first: the tree is then in the page cache, as it is
+  // for the grep and ripgrep runs that ./bench.sh times after a warm-up.
+  int rows = search();
+  for (auto _ : state) rows = search();
   state.counters["rows"] = rows;
 }
 

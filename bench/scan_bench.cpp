@@ -136,6 +136,14 @@ void ScanCorpus(benchmark::State& state, const fs::path& path) {
   lt::PrepareScan(options, kind, 0, settings);
   lt::SearchRestrictions restrictions;
   int rows = 0;
+  {
+    // Read the file once untimed so that every timed scan finds it in the
+    // page cache, as ripgrep does in ./bench.sh.
+    std::ifstream in(path, std::ios::binary);
+    std::string block(1 << 20, '\0');
+    while (in.read(block.data(), static_cast<std::streamsize>(block.size()))) {
+    }
+  }
   for (auto _ : state) {
     lt::MainList list(ui);
     list.ClearMainList(0);

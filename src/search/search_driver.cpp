@@ -538,6 +538,10 @@ void SearchDriver::SearchOneDirectory(const std::string& path, bool recursive) {
     if (e.type == FileType::kDirectory) {
       if (recursive && walkDepth <= kMaxWalkDepth && full.size() < kMaxWalkPath &&
           !IsExcludedFolder(filter.excluded, e.name)) {
+        // A walk over all drives takes each file system on its own.
+        FileInfo d;
+        if (walkMode == kWalkAllDrives && (!StatPath(full, d) || d.device != walkDevice_))
+          continue;
         SearchOneDirectory(full, true);
       }
       continue;

@@ -199,6 +199,47 @@ TEST_F(FileSearchTest, AutomationEndsWithThePrivateMessage) {
   EXPECT_EQ(driver_.automationMode, 4);
 }
 
+TEST_F(FileSearchTest, RebuildDomainsAfterSearchPostsInsteadOfReporting) {
+  driver_.rebuildDomainsAfterSearch = true;
+  SearchFiles({Write("a.txt", "http://a.example/p")});
+  EXPECT_TRUE(ui_.messages().empty());
+  ASSERT_EQ(ui_.posted().size(), 1u);
+  EXPECT_EQ(ui_.posted()[0].message, kMsgRebuildDomains);
+  EXPECT_EQ(ui_.posted()[0].lparam, 0);
+
+  DirectoryDialogOptions o = DirectoryDialogFrom(driver_.filter, false);
+  o.directory = dir_.string();
+  driver_.SelectDirectoryCommand(o);
+  Wait();
+  ASSERT_EQ(ui_.posted().size(), 2u);
+  EXPECT_EQ(ui_.posted()[1].message, kMsgRebuildDomains);
+  EXPECT_EQ(ui_.posted()[1].lparam, 1);
+}
+
+TEST_F(FileSearchTest, FavoritesSearchReadsInternetShortcuts) {
+  FavoritesSearchOptions fav;
+  driver_.SearchFavoritesCommand(fav);
+  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{
+                                "The favorites folder is not known (set it in the options)."}));
+
+  Write("fav/News/paper.url", "[InternetShortcut]\r\nURL=http://news.example/today\r\n");
+  Write("fav/shop.url", "[InternetShortcut]\r\nURL=https://shop.example/cart\r\n");
+  Write("fav/notes.txt", "http://not.a.shortcut.example/x");
+  driver_.folders.favorites = Path("fav");
+  options_.searchForKind = 1;  // the favorites are searched for "http" whatever the kind
+  fav.restrictions.mustNotWords = {"shop"};
+  driver_.SearchFavoritesCommand(fav);
+  Wait();
+  EXPECT_EQ(list_.ListKind, 14);
+  EXPECT_EQ(Column(0), (std::vector<std::string>{"http://news.example/today"}));
+  EXPECT_EQ(Column(1), (std::vector<std::string>{"paper"}));
+  EXPECT_EQ(Column(2), (std::vector<std::string>{"News/paper.url"}));
+  EXPECT_EQ(Column(3).size(), 1u);
+  EXPECT_FALSE(Column(3)[0].empty());
+  EXPECT_EQ(ui_.messages().back().text, "1 Item found !");
+  EXPECT_FALSE(restrictions_.active);  // the search's own restrictions are back
+}
+
 TEST_F(FileSearchTest, RecentFilesKeepSeven) {
   for (int i = 0; i < 9; ++i) SearchFiles({Write("f" + std::to_string(i), "x")});
   SearchFiles({Path("f3")});
