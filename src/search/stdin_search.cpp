@@ -53,6 +53,7 @@ class StdinReader : public ByteStream {
       } while (n < 0 && errno == EINTR);
       if (n < 0) {
         d_.ui().MessageBox("Error reading Stdout !", "Error", MsgIcon::kError, MsgButtons::kOk);
+        endState = 1;  // ends like a cancel: no "found" message
         break;
       }
       if (n == 0) break;  // end of input

@@ -509,5 +509,20 @@ TEST_F(StdinTest, CancelEndsAfterTheCurrentBlock) {
   EXPECT_EQ(list_.operationCode.load(), 0);
 }
 
+TEST_F(StdinTest, ReadErrorIsReported) {
+  const int dirFd = open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(dirFd, 0);
+  list_.ClearMainList(0);
+  driver_.StdinSearch(dirFd);  // reading a directory fails
+  Wait();
+  close(dirFd);
+  ASSERT_FALSE(ui_.messages().empty());
+  EXPECT_EQ(ui_.messages()[0].text, "Error reading Stdout !");
+  EXPECT_EQ(ui_.messages()[0].caption, "Error");
+  EXPECT_EQ(ui_.messages().size(), 1u);
+  EXPECT_EQ(ui_.status(0), "Bytes read: 0 (Cancelled)");
+  EXPECT_EQ(list_.operationCode.load(), 0);
+}
+
 }  // namespace
 }  // namespace lt
