@@ -8,22 +8,9 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "fuzz_check.h"
 #include "platform/files.h"
 #include "search/file_readers.h"
-
-namespace {
-
-[[noreturn]] void Fail(const char* what, int line) {
-  std::fprintf(stderr, "file_readers_fuzz: check failed at line %d: %s\n", line, what);
-  std::abort();
-}
-
-#define LT_CHECK(cond)                  \
-  do {                                  \
-    if (!(cond)) Fail(#cond, __LINE__); \
-  } while (0)
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -16,22 +16,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "fuzz_check.h"
 #include "platform/list_view.h"
 #include "platform/text.h"
 
 namespace {
 
 using namespace lt;  // NOLINT: a single-purpose driver
-
-[[noreturn]] void Fail(const char* what, int line) {
-  std::fprintf(stderr, "list_view_fuzz: check failed at line %d: %s\n", line, what);
-  std::abort();
-}
-
-#define LT_CHECK(cond)                  \
-  do {                                  \
-    if (!(cond)) Fail(#cond, __LINE__); \
-  } while (0)
 
 constexpr int kMaxOps = 4096;
 constexpr int kMaxRows = 5000;  // enough for leaf and inner-node splits

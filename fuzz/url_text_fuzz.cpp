@@ -10,19 +10,10 @@
 #include <string>
 
 #include "engine/url_text.h"
+#include "fuzz_check.h"
 #include "platform/text.h"
 
 namespace {
-
-[[noreturn]] void Fail(const char* what, int line) {
-  std::fprintf(stderr, "url_text_fuzz: check failed at line %d: %s\n", line, what);
-  std::abort();
-}
-
-#define LT_CHECK(cond)                  \
-  do {                                  \
-    if (!(cond)) Fail(#cond, __LINE__); \
-  } while (0)
 
 void CheckSize(const std::string& out, const std::string& in) {
   LT_CHECK(out.size() <= lt::kMaxCellBytes);

@@ -275,25 +275,8 @@ bool PassesFileFilters(const FileFilter& f, std::string_view name, const FileInf
 
 DirectoryDialogOptions DirectoryDialogFrom(const FileFilter& f, bool fileList) {
   DirectoryDialogOptions o;
+  static_cast<FilterSettings&>(o) = f;
   o.fileList = fileList;
-  o.directory = f.directory;
-  o.includeSubdirectories = f.includeSubdirectories;
-  o.maskMode = f.maskMode;
-  o.includeMasks = f.includeMasks;
-  o.excludeMasks = f.excludeMasks;
-  o.dateFilter = f.dateFilter;
-  o.firstDate = f.firstDate;
-  o.secondDate = f.secondDate;
-  o.dateKinds = f.dateKinds;
-  o.minSizeOn = f.minSizeOn;
-  o.minSize = f.minSize;
-  o.maxSizeOn = f.maxSizeOn;
-  o.maxSize = f.maxSize;
-  o.longNameOn = f.longNameOn;
-  o.longNameLength = f.longNameLength;
-  o.jolietOn = f.jolietOn;
-  o.excludeFoldersOn = f.excludeFoldersOn;
-  o.excludedFolders = f.excludedFolders;
   return o;
 }
 

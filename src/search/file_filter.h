@@ -73,15 +73,13 @@ std::string DateTextNoSeconds(std::time_t t);
 enum DateKindBits { kDateCreated = 2, kDateModified = 4, kDateAccessed = 8 };
 enum MaskMode { kMaskInclude = 0, kMaskExclude = 1, kMaskNonBinary = 2 };
 
-struct FileFilter {
+// The values the two directory dialogs show and set.
+struct FilterSettings {
   std::string directory;
-  std::vector<std::string> recentDirectories;  // newest first, at most 7
   bool includeSubdirectories = false;
   int maskMode = kMaskInclude;
   std::string includeMasks = "*.*";
   std::string excludeMasks;
-  std::vector<std::string> recentIncludeMasks;
-  std::vector<std::string> recentExcludeMasks;
   bool dateFilter = false;
   std::string firstDate;
   std::string secondDate;
@@ -95,6 +93,13 @@ struct FileFilter {
   bool jolietOn = false;
   bool excludeFoldersOn = false;
   std::string excludedFolders = kDefaultExcludedFolders;
+};
+
+// The filter settings with their recent lists and what is derived from them.
+struct FileFilter : FilterSettings {
+  std::vector<std::string> recentDirectories;  // newest first, at most 7
+  std::vector<std::string> recentIncludeMasks;
+  std::vector<std::string> recentExcludeMasks;
   std::vector<std::string> recentExcludedFolders;
 
   // Derived by Prepare (and by the dialogs).
@@ -118,26 +123,8 @@ bool PassesFileFilters(const FileFilter& f, std::string_view name, const FileInf
 
 // ---- the two directory dialogs (FOLDERDLG for searching, FILELISTDLG for
 // file lists) as options filled by the dialog and applied on "&Ok".
-struct DirectoryDialogOptions : DialogOptions {
+struct DirectoryDialogOptions : DialogOptions, FilterSettings {
   bool fileList = false;  // FILELISTDLG (with the name tests)
-  std::string directory;
-  bool includeSubdirectories = false;
-  int maskMode = kMaskInclude;
-  std::string includeMasks;
-  std::string excludeMasks;
-  bool dateFilter = false;
-  std::string firstDate;
-  std::string secondDate;
-  int dateKinds = kDateModified;
-  bool minSizeOn = false;
-  double minSize = 0;
-  bool maxSizeOn = false;
-  double maxSize = 0;
-  bool longNameOn = false;
-  int longNameLength = 64;
-  bool jolietOn = false;
-  bool excludeFoldersOn = false;
-  std::string excludedFolders;
   // Set when "&Ok" is refused: why the dialog stays open.
   std::string problem;
 };

@@ -15,16 +15,38 @@ namespace lt {
 
 namespace {
 
-// Preset commands of the "File &List" menu.
-constexpr int kCmdFilesEightMinutes = 5201;
+// The presets of the "File &List" menu: the list kind and walk they start,
+// the folder they need (none for the walks over every mount), the time span
+// their files must be younger than and whether the paths are shown relative
+// to the folder. Walk mode 0: the preset has its own worker.
+struct Preset {
+  int command;
+  int kind;
+  int walkMode;
+  std::string SpecialFolders::*folder;
+  int spanMinutes;
+  bool relative;
+  const char* status;  // without a folder
+};
 constexpr int kCmdRecentDocuments = 5202;
-constexpr int kCmdCacheFiles = 1455;
-constexpr int kCmdPrefetch = 6214;
-constexpr int kCmdDownloadedPrograms = 6215;
-constexpr int kCmdRecycled = 6216;
 constexpr int kCmdReparse = 6217;
-constexpr int kCmdTemp = 6218;
-constexpr int kCmdTasks = 6219;
+const Preset kPresets[] = {
+    {5201, 15, kWalkAllDrives, nullptr, 8, false, "Files < 8 Minutes"},
+    {1455, 15, kWalkFileList, &SpecialFolders::cache, 60, true, nullptr},
+    {6216, 15, kWalkTrash, nullptr, 0, false, "Trash"},
+    {6218, 15, kWalkFileListAllDates, &SpecialFolders::temp, 0, false, nullptr},
+    {6215, 15, kWalkFileListAllDates, &SpecialFolders::downloadedPrograms, 0, false, nullptr},
+    {6219, 15, kWalkFileListAllDates, &SpecialFolders::tasks, 0, false, nullptr},
+    {6214, 17, kWalkFileList, &SpecialFolders::prefetch, 0, false, nullptr},
+    {kCmdReparse, 33, 0, nullptr, 0, false, "Reparse Points"},
+    {kCmdRecentDocuments, 16, 0, &SpecialFolders::recentFile, 0, false, nullptr},
+};
+
+const Preset* FindPreset(int command) {
+  for (const Preset& p : kPresets)
+    if (p.command == command) return &p;
+  return nullptr;
+}
 
 constexpr std::size_t kMaxPrefetchBytes = 16u << 20;
 constexpr std::size_t kMaxRecentListBytes = 64u << 20;
@@ -87,32 +109,24 @@ std::string SearchDriver::PrefetchProgramName(const std::string& path) {
 // ---------------------------------------------------------------- the walk
 
 void SearchDriver::WalkFileTree(const std::string& directory) {
-  std::vector<DirEntry> entries;
-  ++walkDepth;
-  if (!ListDirectory(directory, entries)) {
-    --walkDepth;
-    return;
-  }
   const int kind = list_.ListKind;
-  for (const DirEntry& e : entries) {
-    if (list_.operationCode.load() == 0) break;
-    const std::string full = JoinPath(directory, e.name);
+  VisitDirectory(directory, [&](const DirEntry& e, const std::string& full) {
     if (e.type == FileType::kDirectory) {
       if (walkDepth > kMaxWalkDepth || kind == 16 || kind == 17 || full.size() >= kMaxWalkPath)
-        continue;
+        return;
       if (walkMode == kWalkAllDrives) {
         // One mount at a time, and the excluded folders stay out.
-        if (IsExcludedFolder(filter.excluded, e.name)) continue;
+        if (IsExcludedFolder(filter.excluded, e.name)) return;
         FileInfo d;
-        if (!StatPath(full, d) || d.device != walkDevice_) continue;
+        if (!StatPath(full, d) || d.device != walkDevice_) return;
       }
       if (kind == 15 || kind == 31) list_.SetStatusText(full, 0, 0);
       WalkFileTree(full);
-      continue;
+      return;
     }
-    if (e.type != FileType::kFile) continue;  // links are not followed
+    if (e.type != FileType::kFile) return;  // links are not followed
     FileInfo info;
-    if (!StatPath(full, info) || info.type != FileType::kFile) continue;
+    if (!StatPath(full, info) || info.type != FileType::kFile) return;
     switch (kind) {
       case 14: {
         for (auto& t : list_.pendingColumnText) t.clear();
@@ -140,8 +154,7 @@ void SearchDriver::WalkFileTree(const std::string& directory) {
       default:
         break;
     }
-  }
-  --walkDepth;
+  });
 }
 
 void SearchDriver::WalkAllDrives() {
@@ -247,26 +260,8 @@ void SearchDriver::ReparseWorker() {
 // ---------------------------------------------------------------- commands
 
 bool SearchDriver::PresetAvailable(int command) const {
-  switch (command) {
-    case kCmdFilesEightMinutes:
-    case kCmdRecycled:
-    case kCmdReparse:
-      return true;
-    case kCmdCacheFiles:
-      return folders.cache.size() >= 4;
-    case kCmdTemp:
-      return folders.temp.size() >= 4;
-    case kCmdPrefetch:
-      return folders.prefetch.size() >= 4;
-    case kCmdDownloadedPrograms:
-      return folders.downloadedPrograms.size() >= 4;
-    case kCmdTasks:
-      return folders.tasks.size() >= 4;
-    case kCmdRecentDocuments:
-      return folders.recentFile.size() >= 4;
-    default:
-      return false;
-  }
+  const Preset* p = FindPreset(command);
+  return p && (!p->folder || (folders.*(p->folder)).size() >= 4);
 }
 
 void SearchDriver::StartPreset(int kind, int mode, const std::string& folder,
@@ -287,62 +282,37 @@ void SearchDriver::StartPreset(int kind, int mode, const std::string& folder,
 
 void SearchDriver::RunPreset(int command) {
   if (Busy() || !PresetAvailable(command)) return;
-  const std::time_t now = clock();
-  auto withSpan = [&](int minutes) {
-    const DateValue from = DateFromNow(minutes, now);
-    filter.firstDate = DateValueText(from);
-    filter.secondDate = DateValueText(DateFromNow(1, now));
-    walkHasFloor = true;
-    walkFloor = from;
-  };
-  switch (command) {
-    case kCmdFilesEightMinutes:
-      StartPreset(15, kWalkAllDrives, {}, "Files < 8 Minutes");
-      deepDrivePreset = true;
-      withSpan(8);
-      break;
-    case kCmdCacheFiles:
-      StartPreset(15, kWalkFileList, folders.cache, folders.cache);
-      list_.relativePathMode = 1;
-      list_.relativeBase = folders.cache;
-      withSpan(60);
-      break;
-    case kCmdRecycled:
-      StartPreset(15, kWalkTrash, {}, "Trash");
-      break;
-    case kCmdTemp:
-      StartPreset(15, kWalkFileListAllDates, folders.temp, folders.temp);
-      break;
-    case kCmdDownloadedPrograms:
-      StartPreset(15, kWalkFileListAllDates, folders.downloadedPrograms,
-                  folders.downloadedPrograms);
-      break;
-    case kCmdTasks:
-      StartPreset(15, kWalkFileListAllDates, folders.tasks, folders.tasks);
-      break;
-    case kCmdPrefetch:
-      StartPreset(17, kWalkFileList, folders.prefetch, folders.prefetch);
-      break;
-    case kCmdReparse:
-    case kCmdRecentDocuments: {
-      const bool recent = command == kCmdRecentDocuments;
-      StartPreset(recent ? 16 : 33, 0, {}, recent ? folders.recentFolder : "Reparse Points");
-      int idle = 0;
-      if (!list_.operationCode.compare_exchange_strong(idle, kOpWalk)) return;
-      if (recent) list_.forms.recentUserDir = recentAllUsers;
-      list_.ClearMainList(0);
-      StartWorker([this, recent] {
-        if (recent)
-          RecentDocumentsWorker();
-        else
-          ReparseWorker();
-      });
-      return;
-    }
-    default:
-      return;
+  const Preset& p = *FindPreset(command);
+  const std::string folder = p.folder ? folders.*(p.folder) : std::string();
+  const bool recent = command == kCmdRecentDocuments;
+  StartPreset(p.kind, p.walkMode, recent ? std::string() : folder,
+              recent ? folders.recentFolder : (p.folder ? folder : p.status));
+  if (p.walkMode == kWalkAllDrives) deepDrivePreset = true;
+  if (p.relative) {
+    list_.relativePathMode = 1;
+    list_.relativeBase = folder;
   }
-  StartDirectorySearch();
+  if (p.spanMinutes > 0) {
+    const std::time_t now = clock();
+    walkFloor = DateFromNow(p.spanMinutes, now);
+    walkHasFloor = true;
+    filter.firstDate = DateValueText(walkFloor);
+    filter.secondDate = DateValueText(DateFromNow(1, now));
+  }
+  if (p.walkMode != 0) {
+    StartDirectorySearch();
+    return;
+  }
+  int idle = 0;
+  if (!list_.operationCode.compare_exchange_strong(idle, kOpWalk)) return;
+  if (recent) list_.forms.recentUserDir = recentAllUsers;
+  list_.ClearMainList(0);
+  StartWorker([this, recent] {
+    if (recent)
+      RecentDocumentsWorker();
+    else
+      ReparseWorker();
+  });
 }
 
 void SearchDriver::NewFileListFromDirectory(DirectoryDialogOptions& opts) {

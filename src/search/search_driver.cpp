@@ -512,51 +512,42 @@ void SearchDriver::SetFileColumnTexts(const FileInfo& info) {
 }
 
 void SearchDriver::SearchOneDirectory(const std::string& path, bool recursive) {
-  std::vector<DirEntry> entries;
-  ++walkDepth;
-  if (!ListDirectory(path, entries)) {
-    --walkDepth;
-    return;
-  }
   const int kind = list_.ListKind;
-  for (const DirEntry& e : entries) {
-    if (list_.operationCode.load() == 0) break;
-    const std::string full = JoinPath(path, e.name);
+  VisitDirectory(path, [&](const DirEntry& e, const std::string& full) {
     if (reparseMode) {
       // Symbolic links to directories are this system's reparse points.
-      if (e.type != FileType::kSymlink) continue;
+      if (e.type != FileType::kSymlink) return;
       FileInfo target;
-      if (!StatPath(full, target, true) || target.type != FileType::kDirectory) continue;
+      if (!StatPath(full, target, true) || target.type != FileType::kDirectory) return;
       const std::string to = ReadLinkTarget(full);
-      if (to.empty()) continue;
+      if (to.empty()) return;
       list_.pendingColumnText.fill({});
       list_.AddListItem(full, to, 0);
       ++hitCount;
       list_.ShowRowCount(hitCount);
-      continue;
+      return;
     }
     if (e.type == FileType::kDirectory) {
       if (recursive && walkDepth <= kMaxWalkDepth && full.size() < kMaxWalkPath &&
           !IsExcludedFolder(filter.excluded, e.name)) {
         // A walk over all drives takes each file system on its own.
         FileInfo d;
-        if (walkMode == kWalkAllDrives && (!StatPath(full, d) || d.device != walkDevice_))
-          continue;
+        if (walkMode == kWalkAllDrives && (!StatPath(full, d) || d.device != walkDevice_)) return;
         SearchOneDirectory(full, true);
       }
-      continue;
+      return;
     }
-    if (e.type != FileType::kFile) continue;  // links are not followed
+    if (e.type != FileType::kFile) return;  // links are not followed
     // The file's times and size are read only where a filter or a column
     // needs them (the URL scanner reads its own).
     const bool urlScan = kind != 15 && kind != 29 && kind != 18 && settings_.searchForKind < 4;
     FileInfo info;
     if (!urlScan || filter.minSizeOn || filter.maxSizeOn || filter.dateFilter) {
-      if (!StatPath(full, info) || info.type != FileType::kFile) continue;
+      if (!StatPath(full, info) || info.type != FileType::kFile) return;
       if (!PassesSizeTests(filter, static_cast<double>(info.size)) || !PassesDateTest(filter, info))
-        continue;
+        return;
     }
-    if (!PassesNameTests(filter, e.name) || !PassesMaskTest(filter, e.name)) continue;
+    if (!PassesNameTests(filter, e.name) || !PassesMaskTest(filter, e.name)) return;
     currentFilePath = full;
     if (kind == 15 || kind == 29) {
       AddFileRow(full, info);
@@ -565,6 +556,18 @@ void SearchDriver::SearchOneDirectory(const std::string& path, bool recursive) {
     } else {
       if (!urlScan) SetFileColumnTexts(info);
       ScanOneFile(full, 1);
+    }
+  });
+}
+
+void SearchDriver::VisitDirectory(
+    const std::string& dir, const std::function<void(const DirEntry&, const std::string&)>& visit) {
+  std::vector<DirEntry> entries;
+  ++walkDepth;  // the depth of the listing
+  if (ListDirectory(dir, entries)) {
+    for (const DirEntry& e : entries) {
+      if (list_.operationCode.load() == 0) break;
+      visit(e, JoinPath(dir, e.name));
     }
   }
   --walkDepth;

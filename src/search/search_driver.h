@@ -203,6 +203,10 @@ class SearchDriver {
   void PushRecentFile(const std::string& path);
   void SetupScanContext(UrlScanContext& ctx);
   void SetFileColumnTexts(const FileInfo& info);
+  // Lists a directory one level deeper and hands each entry with its full
+  // path to `visit` until the run is stopped; an unreadable one gives none.
+  void VisitDirectory(const std::string& dir,
+                      const std::function<void(const DirEntry&, const std::string&)>& visit);
   void WalkAllDrives();
   void WalkTrash();
   void ReparseWorker();
