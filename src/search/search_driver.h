@@ -193,7 +193,6 @@ class SearchDriver {
   int ScanOneFile(const std::string& path, int keepColumns);
 
  private:
-  friend class StdinReader;
   bool StartWorker(std::function<void()> body);
   void FileSearchWorker();
   void DirectorySearchWorker();
