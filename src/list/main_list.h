@@ -121,6 +121,7 @@ class MainList {
   ListView& view() { return view_; }
   const ListView& view() const { return view_; }
   ListView& domainView() { return domain_; }
+  const ListView& domainView() const { return domain_; }
   UiPort& ui() { return ui_; }
 
   // ---- global state of the main list (the program's own names)

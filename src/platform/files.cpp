@@ -185,6 +185,30 @@ bool ReadSmallFile(const std::string& path, std::string& out, std::size_t maxByt
   return true;
 }
 
+bool ReadFileHead(const std::string& path, std::string& out, std::size_t maxBytes) {
+  out.clear();
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  out.resize(maxBytes);
+  std::size_t got = 0;
+  while (got < maxBytes) {
+    const ssize_t n = read(fd, out.data() + got, maxBytes - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n < 0) {
+        close(fd);
+        out.clear();
+        return false;
+      }
+      break;
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  close(fd);
+  out.resize(got);
+  return true;
+}
+
 SpecialFolders DetectSpecialFolders(EnvLookup env) {
   if (!env) env = [](const char* n) -> const char* { return std::getenv(n); };
   auto get = [&](const char* n) -> std::string {

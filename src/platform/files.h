@@ -55,6 +55,9 @@ std::string JoinPath(std::string_view dir, std::string_view name);
 // Reads a whole file of at most maxBytes; false when it cannot be read or is
 // larger.
 bool ReadSmallFile(const std::string& path, std::string& out, std::size_t maxBytes);
+// Reads the first maxBytes of a file (all of a shorter one); false when it
+// cannot be read.
+bool ReadFileHead(const std::string& path, std::string& out, std::size_t maxBytes);
 
 // The special folders the presets and file sources use. Empty = not known on
 // this system (the command that needs it then does nothing or says so).

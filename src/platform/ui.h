@@ -67,6 +67,9 @@ class UiPort {
 
   // Shows a dialog by its resource name; it fills `options`. False: cancelled.
   virtual bool AskDialog(std::string_view dialog, DialogOptions& options) = 0;
+
+  // Puts text on the clipboard; false when it could not be placed there.
+  virtual bool SetClipboardText(std::string_view text) = 0;
 };
 
 }  // namespace lt

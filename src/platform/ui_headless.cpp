@@ -125,6 +125,17 @@ void HeadlessUi::PostPrivateMessage(int message, std::intptr_t wparam, std::intp
   if (hook) hook(message, wparam, lparam);
 }
 
+bool HeadlessUi::SetClipboardText(std::string_view text) {
+  std::lock_guard lk(mu_);
+  clipboard_.assign(text);
+  return true;
+}
+
+std::string HeadlessUi::ClipboardText() const {
+  std::lock_guard lk(mu_);
+  return clipboard_;
+}
+
 bool HeadlessUi::AskDialog(std::string_view dialog, DialogOptions& options) {
   DialogHook hook;
   {

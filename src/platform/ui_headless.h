@@ -51,12 +51,16 @@ class HeadlessUi : public UiPort {
   void SearchOptionsChanged() override {}
   void PostPrivateMessage(int message, std::intptr_t wparam, std::intptr_t lparam) override;
   bool AskDialog(std::string_view dialog, DialogOptions& options) override;
+  // Without a desktop the clipboard is kept here.
+  bool SetClipboardText(std::string_view text) override;
+  std::string ClipboardText() const;
 
  private:
   void TimerLoop();
 
   std::ostream& err_;
   mutable std::mutex mu_;
+  std::string clipboard_;
   AnswerHook answer_hook_;
   DialogHook dialog_hook_;
   MessageHook message_hook_;

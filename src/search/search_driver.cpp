@@ -201,11 +201,8 @@ void SearchDriver::SelectFirstRowIfNone() {
 void SearchDriver::ShowItemsFound(int count) {
   const std::string text =
       count >= 1 ? Format("%d Item%s found !", count, count > 1 ? "s" : "") : "No Items found !";
-  if (MessagesSuppressed(automationMode)) {
-    list_.SetStatusText(text, 0, 0);
-    return;
-  }
-  ui().MessageBox(text, kProgramName, MsgIcon::kInformation, MsgButtons::kOk);
+  if (!MessagesSuppressed(automationMode))
+    ui().MessageBox(text, kProgramName, MsgIcon::kInformation, MsgButtons::kOk);
 }
 
 // ---------------------------------------------------------------- report
@@ -216,11 +213,7 @@ void SearchDriver::ReportSearchResult(int count, int appendMode) {
       count >= 1 ? Format("%d %s%s", count, noun, count > 1 ? "s" : "") : Format("No %ss", noun);
   const bool quiet = MessagesSuppressed(automationMode);
   auto box = [&](const std::string& caption) {
-    if (quiet) {
-      list_.SetStatusText(text, 0, 0);
-      return;
-    }
-    ui().MessageBox(text, caption, MsgIcon::kInformation, MsgButtons::kOk);
+    if (!quiet) ui().MessageBox(text, caption, MsgIcon::kInformation, MsgButtons::kOk);
   };
   const int kind = list_.ListKind;
   if (appendMode == 0 && IsOneOf(kind, {15, 16, 18, 28, 29})) {
@@ -336,6 +329,7 @@ void SearchDriver::StartFileSearch() {
   if (!list_.operationCode.compare_exchange_strong(idle, kOpFileSearch)) return;
   searchFromFiles = true;
   hitCount = 0;
+  inputFailed = false;
   if (!PrepareSearch()) {
     list_.operationCode.store(0);
     htmlMode = false;
@@ -370,6 +364,7 @@ void SearchDriver::FileSearchWorker() {
         if (fd < 0) {
           ui().MessageBox(Format("%s %s ", "Can not open", path.c_str()), kProgramName,
                           MsgIcon::kInformation, MsgButtons::kOk);
+          inputFailed = true;
           failed = true;
           break;
         }
@@ -399,6 +394,7 @@ void SearchDriver::StartDirectorySearch() {
   int idle = 0;
   if (!list_.operationCode.compare_exchange_strong(idle, kOpDirectorySearch)) return;
   hitCount = 0;
+  inputFailed = false;
   searchFromFiles = false;
   const int kind = list_.ListKind;
   if (!IsOneOf(kind, {14, 15, 18, 29, 30, 33})) TakeOverOptions(*this);
@@ -485,9 +481,15 @@ void SearchDriver::SearchDirectoryList() {
   firstTaken_ = false;
   std::string path;
   while (list_.operationCode.load() != 0 && NextSelectedPath(path)) {
-    if (selectedFileCount == 1) {
-      FileInfo info;
-      if (!StatPath(path, info, true) || info.type != FileType::kDirectory) break;
+    FileInfo info;
+    if (!StatPath(path, info, true) || info.type != FileType::kDirectory ||
+        access(path.c_str(), R_OK | X_OK) != 0) {
+      // A named directory that cannot be read is said, not skipped quietly.
+      ui().MessageBox(Format("%s %s ", "Can not open", path.c_str()), kProgramName,
+                      MsgIcon::kInformation, MsgButtons::kOk);
+      inputFailed = true;
+      if (selectedFileCount == 1) break;
+      continue;
     }
     currentFileText = path;
     SearchOneDirectory(path, filter.includeSubdirectories);

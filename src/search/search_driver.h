@@ -121,6 +121,7 @@ class SearchDriver {
   std::string currentFileText;           // from the command line or the last drop
   std::string engineReportText;          // the scanner's last report for status part 1
   bool recentAllUsers = false;           // "&Recent Documents" of every user
+  bool inputFailed = false;              // a named input could not be read
 
   // ---- directory walks
   FileFilter filter;

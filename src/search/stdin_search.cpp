@@ -209,6 +209,12 @@ void SearchDriver::StdinWorker(int fd) {
   list_.ShowRowCount(-1);
   if (!stopped) ReportSearchResult(hitCount, 0);
   SelectFirstRowIfNone();
+  // Standard input saved from the command line ends like the other
+  // automation runs.
+  if (automationMode == 4 || automationMode == 6)
+    ui().PostPrivateMessage(kMsgAutomationEnd, 0, 0);
+  else
+    automationMode = 0;
 }
 
 }  // namespace lt

@@ -219,8 +219,9 @@ TEST_F(FileSearchTest, RebuildDomainsAfterSearchPostsInsteadOfReporting) {
 TEST_F(FileSearchTest, FavoritesSearchReadsInternetShortcuts) {
   FavoritesSearchOptions fav;
   driver_.SearchFavoritesCommand(fav);
-  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{
-                                "The favorites folder is not known (set it in the options)."}));
+  EXPECT_EQ(
+      MessageTexts(),
+      (std::vector<std::string>{"The favorites folder is not known (set it in the options)."}));
 
   Write("fav/News/paper.url", "[InternetShortcut]\r\nURL=http://news.example/today\r\n");
   Write("fav/shop.url", "[InternetShortcut]\r\nURL=https://shop.example/cart\r\n");
@@ -282,12 +283,11 @@ TEST_F(ReportTest, MessageForms) {
       EXPECT_EQ(ui_.messages().back().caption, c.caption);
     }
   }
-  driver_.automationMode = 6;
+  driver_.automationMode = 6;  // no message box while saving from the command line
   list_.ListKind = 0;
   list_.searchForKind = 0;
   driver_.ReportSearchResult(2, 0);
   EXPECT_EQ(ui_.messages().size(), 6u);
-  EXPECT_EQ(ui_.status(0), "2 Urls found !");
 }
 
 TEST_F(ReportTest, CurrentFileTextIsCutAfterEightQuotes) {
@@ -414,7 +414,6 @@ TEST_F(DirectorySearchTest, DirectoryListFromTheCommandLine) {
   ASSERT_EQ(ui_.posted().size(), 1u);
   EXPECT_EQ(ui_.posted()[0].message, kMsgAutomationEnd);
   EXPECT_EQ(driver_.walkMode, kWalkOneDirectory);
-  EXPECT_EQ(ui_.status(0), "2 Urls found !");
 }
 
 TEST_F(DirectorySearchTest, NonBinaryModeStopsAtBinaryBytes) {

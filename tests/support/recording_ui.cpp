@@ -119,9 +119,30 @@ void RecordingUi::PostPrivateMessage(int message, std::intptr_t wparam, std::int
   posted_.push_back({message, wparam, lparam});
 }
 
-bool RecordingUi::AskDialog(std::string_view dialog, DialogOptions&) {
+void RecordingUi::SetDialogFiller(std::function<bool(std::string_view, DialogOptions&)> filler) {
   std::lock_guard lk(mu_);
+  filler_ = std::move(filler);
+}
+
+bool RecordingUi::SetClipboardText(std::string_view text) {
+  std::lock_guard lk(mu_);
+  clipboard_.assign(text);
+  return true;
+}
+
+std::string RecordingUi::clipboard() const {
+  std::lock_guard lk(mu_);
+  return clipboard_;
+}
+
+bool RecordingUi::AskDialog(std::string_view dialog, DialogOptions& options) {
+  std::unique_lock lk(mu_);
   dialogs_.emplace_back(dialog);
+  if (filler_) {
+    auto filler = filler_;
+    lk.unlock();
+    return filler(dialog, options);
+  }
   if (dialog_answers_.empty()) return false;
   const bool a = dialog_answers_.front();
   dialog_answers_.pop_front();

@@ -60,6 +60,11 @@ class RecordingUi : public UiPort {
   void SearchOptionsChanged() override {}
   void PostPrivateMessage(int message, std::intptr_t wparam, std::intptr_t lparam) override;
   bool AskDialog(std::string_view dialog, DialogOptions& options) override;
+  bool SetClipboardText(std::string_view text) override;
+
+  // Fills dialogs instead of the queued answers (name, options -> confirm).
+  void SetDialogFiller(std::function<bool(std::string_view, DialogOptions&)> filler);
+  std::string clipboard() const;
 
   void SetFocusOk(bool ok) { focus_ok_ = ok; }
 
@@ -80,6 +85,8 @@ class RecordingUi : public UiPort {
   int progress_ends_ = 0;
   int menu_changes_ = 0;
   bool focus_ok_ = true;
+  std::function<bool(std::string_view, DialogOptions&)> filler_;
+  std::string clipboard_;
 };
 
 }  // namespace lt::testing

@@ -1,0 +1,342 @@
+#include "app/frame.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+
+#include "engine/url_rewrite.h"
+#include "platform/files.h"
+#include "platform/text.h"
+
+namespace lt {
+
+// ---------------------------------------------------------------- paths
+
+AppPaths DetermineAppPaths(const std::string& executablePath, EnvLookup env) {
+  if (!env) env = [](const char* n) -> const char* { return std::getenv(n); };
+  auto get = [&](const char* n) {
+    const char* v = env(n);
+    return v ? std::string(v) : std::string();
+  };
+  std::string dir = get("LINKTRAWL_HOME");
+  if (dir.empty()) {
+    const std::size_t slash = executablePath.rfind('/');
+    const std::string exeDir =
+        slash == std::string::npos ? std::string(".") : executablePath.substr(0, slash);
+    FileInfo info;
+    if (!exeDir.empty() && StatPath(exeDir + "/linktrawl.ini", info, true) &&
+        info.type == FileType::kFile) {
+      dir = exeDir;
+    }
+  }
+  if (dir.empty()) {
+    std::string config = get("XDG_CONFIG_HOME");
+    if (config.empty() || config[0] != '/') {
+      const std::string home = get("HOME");
+      config = home.empty() ? std::string(".config") : home + "/.config";
+    }
+    dir = config + "/linktrawl";
+  }
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  AppPaths p;
+  p.programDir = dir;
+  p.settingsFile = dir + "/linktrawl.ini";
+  p.sessionsFile = dir + "/lsessions.txt";
+  p.helpFile = dir + "/linktrawl.hlp";
+  return p;
+}
+
+// ---------------------------------------------------------------- frame
+
+Frame::Frame(UiPort& ui, AppPaths paths)
+    : ui_(ui), paths_(std::move(paths)), list_(ui), driver_(list_, options_, restrictions_) {
+  list_.ClearMainList(0);
+}
+
+Frame::~Frame() {
+  list_.operationCode.store(0);
+  list_.WaitForWorker();
+}
+
+ExportSource Frame::MainExportSource() const {
+  ExportSource src;
+  src.view = list_.domainViewShown ? &list_.domainView() : &list_.view();
+  src.listCode = kListMain;
+  src.listKind = list_.ListKind;
+  src.domainView = list_.domainViewShown;
+  src.description = list_.savedStatus(0);
+  if (list_.searchForKind == 4) src.searchString = options_.userString;
+  src.firstColumnOption = list_.ListKind == 18 && list_.forms.parseForm == 1;
+  return src;
+}
+
+void Frame::Start(const StartupState& startup) {
+  startup_ = startup;
+  driver_.currentFileText = startup.currentFileText;
+  driver_.automationMode = startup.automationMode;
+  auto post = [&](int m) { ui_.PostPrivateMessage(m, 0, 0); };
+  post(msg::kStartupMenus);
+  if (startup.startFile != kStartFileNone) post(msg::kLoadStartFile);
+  switch (startup.startAction) {
+    case kStartLoadSession:
+      post(msg::kLoadHandedSession);
+      break;
+    case kStartOpenFile:
+      post(msg::kOpenHandedFile);
+      break;
+    case kStartBatchDownload:
+      post(msg::kBatchDownload);
+      break;
+    case kStartJoin:
+      post(msg::kJoinDownloads);
+      break;
+    case kStartStdin:
+      post(msg::kStdinSearch);
+      break;
+    default:
+      break;
+  }
+  const int m = startup.automationMode;
+  if (m == 2 || m == 4 || m == 6 || m == 18 || m == 20 || m == 22) post(msg::kAutomationStart);
+}
+
+void Frame::NotInThisBuild(std::string_view what) {
+  ui_.MessageBox(std::string(what) + " is not part of this build yet.", kProgramName,
+                 MsgIcon::kInformation, MsgButtons::kOk);
+  // A run that was to end by itself ends here instead of waiting.
+  if (startup_.automationMode != 0 || startup_.hideWindow) {
+    exitCode_ = 2;
+    closeRequested_ = true;
+  }
+}
+
+// Takes over the search options into the list state and builds its columns.
+static void PrepareListForSearch(MainList& list, const SearchOptions& o) {
+  list.ListKind = 0;
+  list.searchForKind = o.searchForKind;
+  list.caseSensitive = o.caseSensitive;
+  list.duplicateMode = o.duplicateMode;
+  list.ClearMainList(0);
+}
+
+void Frame::AutomationStart() {
+  const int mode = startup_.automationMode;
+  if (list_.operationCode.load() != 0) return;
+  driver_.automationMode = mode;
+  if (startup_.selectedFileCount == 1)
+    driver_.SetSingleFile(startup_.selection);
+  else
+    driver_.SetPathList(startup_.selection);
+  PrepareListForSearch(list_, options_);
+  if (mode == 2 || mode == 4 || mode == 6) {
+    driver_.StartFileSearch();
+    return;
+  }
+  // Directories: each one level, all files.
+  driver_.walkMode = kWalkDirectoryList;
+  driver_.filter.maskMode = kMaskInclude;
+  driver_.filter.includeMasks = "*.*";
+  driver_.filter.includeSubdirectories = false;
+  driver_.filter.Prepare();
+  driver_.StartDirectorySearch();
+}
+
+void Frame::AutomationEnd() {
+  const int mode = startup_.automationMode;
+  closeRequested_ = true;
+  if (driver_.inputFailed) {  // said already; the target stays as it was
+    exitCode_ = 1;
+    return;
+  }
+  SaveTarget target;
+  int written = -1;
+  if (SavesText(mode)) {
+    target.path = startup_.saveTextPath;
+    written = SaveListText(MainExportSource(), export_, target, ui_);
+  } else if (SavesHtml(mode)) {
+    target.path = startup_.saveHtmlPath;
+    written = SaveListHtml(MainExportSource(), export_, target, ui_);
+  }
+  exitCode_ = written >= 0 ? 0 : 1;
+}
+
+void Frame::HandleMessage(int message, std::intptr_t wparam, std::intptr_t lparam) {
+  if (auto it = messageHandlers.find(message); it != messageHandlers.end()) {
+    it->second(wparam, lparam);
+    return;
+  }
+  switch (message) {
+    case msg::kRetryFocus:
+      ui_.ShowListRow(list_.view(), static_cast<int>(wparam));
+      break;
+    case msg::kAutomationStart:
+      AutomationStart();
+      break;
+    case msg::kAutomationEnd:
+      AutomationEnd();
+      break;
+    case msg::kStdinSearch:
+      driver_.StdinSearch(0);
+      break;
+    case msg::kStartupMenus:
+    case msg::kSearchBarChanged:
+      ui_.SearchOptionsChanged();
+      break;
+    case msg::kRecentDocumentsDone:
+      break;
+    case msg::kRebuildDomains:
+      NotInThisBuild("Rebuilding the domain view");
+      break;
+    case msg::kDomainSelect:
+      break;
+    case msg::kLoadHandedSession:
+      NotInThisBuild("Loading a session");
+      break;
+    case msg::kLoadStartFile:
+      NotInThisBuild(startup_.startFile == kStartFileJob ? "Running a job file"
+                                                         : "Loading a settings or session file");
+      break;
+    case msg::kOpenHandedFile:
+      NotInThisBuild("Opening a handed-over file or address");
+      break;
+    case msg::kBatchDownload:
+      NotInThisBuild("Batch download");
+      break;
+    case msg::kJoinDownloads:
+      NotInThisBuild("Joining download files");
+      break;
+    case msg::kTextPaneOpen:
+      NotInThisBuild("The text pane");
+      break;
+    default:
+      break;
+  }
+}
+
+bool Frame::Command(int id) {
+  if (auto it = commandHandlers.find(id); it != commandHandlers.end()) {
+    it->second();
+    return true;
+  }
+  const bool busy = list_.operationCode.load() != 0;
+  // Stop, skip and exit work while busy; everything else is refused.
+  switch (id) {
+    case cmd::kStop:
+      driver_.StopCommand();
+      return true;
+    case cmd::kSkipFile:
+      driver_.SkipFileCommand();
+      return true;
+    case cmd::kExit:
+      closeRequested_ = true;
+      return true;
+    case cmd::kRebuildDomains:
+      driver_.rebuildDomainsAfterSearch = !driver_.rebuildDomainsAfterSearch;
+      return true;
+    default:
+      break;
+  }
+  if (busy) return false;
+  switch (id) {
+    case cmd::kSelectFiles: {
+      OpenFilesOptions o;
+      if (Ask("OPENFILES", o)) driver_.SelectFilesCommand(o);
+      return true;
+    }
+    case cmd::kSelectDirectory:
+    case cmd::kFileListDirectory: {
+      const bool fileList = id == cmd::kFileListDirectory;
+      DirectoryDialogOptions o = DirectoryDialogFrom(driver_.filter, fileList);
+      // The dialog stays open (is asked again, with the reason) until its
+      // values are accepted or it is cancelled.
+      while (Ask(fileList ? "FILELISTDLG" : "FOLDERDLG", o)) {
+        if (fileList)
+          driver_.NewFileListFromDirectory(o);
+        else
+          driver_.SelectDirectoryCommand(o);
+        if (o.problem.empty()) break;
+      }
+      return true;
+    }
+    case cmd::kSearchFavorites: {
+      FavoritesSearchOptions o = driver_.favorites;
+      if (Ask("SEARCHFAVDLG", o)) driver_.SearchFavoritesCommand(o);
+      return true;
+    }
+    case cmd::kFileListFiles: {
+      OpenFilesOptions o;
+      if (Ask("OPENFILES", o)) driver_.NewFileListFromFiles(o);
+      return true;
+    }
+    case cmd::kFileListFromTextFile: {
+      OpenFilesOptions o;
+      if (Ask("OPENTEXTFILE", o) && !o.paths.empty()) driver_.NewFileListFromTextFile(o.paths[0]);
+      return true;
+    }
+    case cmd::kFileListEmpty:
+      driver_.NewEmptyFileList();
+      return true;
+    case cmd::kSearchFilesFromList:
+      driver_.SearchFilesFromList();
+      return true;
+    case 5201:
+    case 5202:
+    case cmd::kPresetCache:
+    case 6214:
+    case 6215:
+    case 6216:
+    case 6217:
+    case 6218:
+    case 6219:
+      driver_.RunPreset(id);
+      return true;
+    case cmd::kClearResults:
+      list_.ClearMainList(0);
+      return true;
+    case cmd::kSaveListAs:
+      SaveListAs(MainExportSource(), export_, ui_);
+      return true;
+    case cmd::kSaveCsv:
+      SaveListAsFormat(MainExportSource(), export_, SaveFormat::kCsv, ui_);
+      return true;
+    case cmd::kSaveHtml:
+      SaveListAsFormat(MainExportSource(), export_, SaveFormat::kHtml, ui_);
+      return true;
+    case cmd::kCopyList:
+      CopyListToClipboard(MainExportSource(), export_, 0, 0, ui_);
+      return true;
+    case cmd::kHitRatesOverAll:
+      list_.PrepareHitRates(0);
+      return true;
+    case cmd::kUnescapeUrls:
+    case cmd::kUnescapeUrlsContext:
+      return StartUrlRewrite(list_, UrlRewrite::kUnescape);
+    case cmd::kCutParameters:
+    case cmd::kCutParametersContext:
+      return StartUrlRewrite(list_, UrlRewrite::kCutParameters);
+    case cmd::kUnescapeYahoo:
+      return StartUrlRewrite(list_, UrlRewrite::kUnescapeYahoo);
+    default:
+      break;
+  }
+  if (id >= kCmdHitRatesFirst && id < kCmdHitRatesFirst + kListColumns) {
+    list_.PrepareHitRates(id - kCmdHitRatesFirst + 1);
+    return true;
+  }
+  if (id >= kCmdDeleteColumnFirst && id < kCmdDeleteColumnFirst + kMaxColumns) {
+    list_.DeleteListColumn(id - kCmdDeleteColumnFirst);
+    return true;
+  }
+  if (id >= cmd::kReopenFirst && id < cmd::kReopenFirst + kRecentFilesCount) {
+    const std::size_t at = static_cast<std::size_t>(id - cmd::kReopenFirst);
+    if (at >= driver_.recentFiles.size()) return false;
+    OpenFilesOptions o;
+    o.paths = {driver_.recentFiles[at]};
+    driver_.SelectFilesCommand(o);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace lt

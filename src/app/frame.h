@@ -1,0 +1,145 @@
+// The frame: the program-wide state (the main list, the search options and
+// restrictions, the search driver, the export settings, the start-up state),
+// command dispatch by command id and the private messages of the main
+// window. It owns no widget: the Qt main window wraps one and forwards its
+// menu, toolbar and accelerator actions to Command, and delivers the private
+// messages posted through the UI port to HandleMessage; a headless run does
+// the same from a small message loop.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "app/command_line.h"
+#include "engine/restrictions.h"
+#include "engine/search_kind.h"
+#include "export/list_export.h"
+#include "list/main_list.h"
+#include "platform/ui.h"
+#include "search/search_driver.h"
+
+namespace lt {
+
+// Command ids of the main window.
+namespace cmd {
+inline constexpr int kSelectFiles = 1400;
+inline constexpr int kSelectDirectory = 1405;
+inline constexpr int kPresetCache = 1455;
+inline constexpr int kSearchFavorites = 1454;
+inline constexpr int kSaveListAs = 1420;
+inline constexpr int kCopyList = 1422;
+inline constexpr int kSaveCsv = 1440;
+inline constexpr int kSaveHtml = 4221;
+inline constexpr int kClearResults = 1452;
+inline constexpr int kStop = 1462;
+inline constexpr int kSkipFile = 1465;
+inline constexpr int kExit = 1471;
+inline constexpr int kFileListFromTextFile = 1477;
+inline constexpr int kSearchFilesFromList = 1478;
+inline constexpr int kFileListDirectory = 1480;
+inline constexpr int kFileListFiles = 1481;
+inline constexpr int kFileListEmpty = 1482;
+inline constexpr int kRebuildDomains = 1545;
+inline constexpr int kHitRatesOverAll = 1439;
+inline constexpr int kReopenFirst = 1600;
+inline constexpr int kUnescapeUrls = 4223;
+inline constexpr int kUnescapeUrlsContext = 4224;
+inline constexpr int kCutParameters = 4225;
+inline constexpr int kCutParametersContext = 4226;
+inline constexpr int kUnescapeYahoo = 4227;
+}  // namespace cmd
+
+// Private messages of the main window.
+namespace msg {
+inline constexpr int kRetryFocus = 2385;
+inline constexpr int kRebuildDomains = 2386;
+inline constexpr int kDomainSelect = 2387;
+inline constexpr int kStartupMenus = 2389;
+inline constexpr int kRecentDocumentsDone = 2390;
+inline constexpr int kLoadHandedSession = 2392;
+inline constexpr int kLoadStartFile = 2396;
+inline constexpr int kOpenHandedFile = 2399;
+inline constexpr int kAutomationStart = 2400;
+inline constexpr int kAutomationEnd = 2401;
+inline constexpr int kBatchDownload = 2402;
+inline constexpr int kJoinDownloads = 2403;
+inline constexpr int kTextPaneOpen = 2404;
+inline constexpr int kStdinSearch = 2405;
+inline constexpr int kSearchBarChanged = 2406;
+}  // namespace msg
+
+// Where the program keeps its files.
+struct AppPaths {
+  std::string programDir;    // settings, sessions, logs
+  std::string settingsFile;  // programDir/linktrawl.ini
+  std::string sessionsFile;  // programDir/lsessions.txt
+  std::string helpFile;      // programDir/linktrawl.hlp
+};
+
+// $LINKTRAWL_HOME; else the executable's folder when it holds linktrawl.ini;
+// else $XDG_CONFIG_HOME/linktrawl (~/.config/linktrawl).
+AppPaths DetermineAppPaths(const std::string& executablePath, EnvLookup env = nullptr);
+
+class Frame {
+ public:
+  Frame(UiPort& ui, AppPaths paths);
+  ~Frame();
+  Frame(const Frame&) = delete;
+  Frame& operator=(const Frame&) = delete;
+
+  UiPort& ui() { return ui_; }
+  MainList& list() { return list_; }
+  SearchDriver& driver() { return driver_; }
+  SearchOptions& options() { return options_; }
+  SearchRestrictions& restrictions() { return restrictions_; }
+  ExportSettings& exportSettings() { return export_; }
+  const AppPaths& paths() const { return paths_; }
+  StartupState& startup() { return startup_; }
+
+  // Takes the start-up state and posts the start messages, as the main
+  // window does once it exists.
+  void Start(const StartupState& startup);
+
+  // Runs a command by id. False when the id is not a command of this build
+  // or the command was refused (busy).
+  bool Command(int id);
+  // Carries out a private message (on the window thread).
+  void HandleMessage(int message, std::intptr_t wparam, std::intptr_t lparam);
+
+  // The frame asks to close: "E&xit" or the end of an automation run.
+  bool closeRequested() const { return closeRequested_; }
+  // The exit status of a run that saves and ends: 0 saved, 1 not saved.
+  int exitCode() const { return exitCode_; }
+
+  // What is exported when the main list (or the domain view) is saved.
+  ExportSource MainExportSource() const;
+
+  // Work of later parts of the program: a handler per private message or
+  // command id. Unset: the message or command is not part of this build.
+  std::map<int, std::function<void(std::intptr_t, std::intptr_t)>> messageHandlers;
+  std::map<int, std::function<void()>> commandHandlers;
+
+ private:
+  void AutomationStart();
+  void AutomationEnd();
+  void NotInThisBuild(std::string_view what);
+  template <class Options>
+  bool Ask(const char* dialog, Options& options) {
+    return ui_.AskDialog(dialog, options);
+  }
+
+  UiPort& ui_;
+  AppPaths paths_;
+  MainList list_;
+  SearchOptions options_;
+  SearchRestrictions restrictions_;
+  SearchDriver driver_;
+  ExportSettings export_;
+  StartupState startup_;
+  bool closeRequested_ = false;
+  int exitCode_ = 0;
+};
+
+}  // namespace lt

@@ -1,0 +1,200 @@
+#include "app/program.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/frame.h"
+#include "platform/files.h"
+#include "platform/ini.h"
+#include "platform/ui_headless.h"
+
+namespace lt {
+
+namespace {
+
+constexpr const char* kVersion = "0.2";
+
+constexpr const char* kHelp =
+    "Usage: linktrawl [PATH...] [-save2 FILE | -saveh2 FILE]\n"
+    "       linktrawl -stdin [-save2 FILE | -saveh2 FILE]\n"
+    "       linktrawl \"FILE.ltp\" | \"FILE.lts\" | \"FILE.ltj\" | -job FILE.ltj\n"
+    "       linktrawl -bdown URL... | -join PATH | txt_pane [FILE]\n"
+    "\n"
+    "Finds URLs in files, in the files of directories (one level) and in\n"
+    "standard input, and saves the list.\n"
+    "\n"
+    "  PATH...        files to search; a directory first: the directories' files\n"
+    "  -save2 FILE    save the list as text and end; must come last\n"
+    "  -saveh2 FILE   save the list as an HTML report and end; must come last\n"
+    "                 (FILE \"-\" writes to standard output; a bare name is\n"
+    "                 taken in the working directory)\n"
+    "  -stdin         read standard input (with -save2 or -saveh2: from a pipe)\n"
+    "  --help         this text\n"
+    "  --version      the version\n"
+    "\n"
+    "Exit status: 0 saved, 1 the search or the save failed (the reason is on\n"
+    "standard error), 2 the command line needs something this build lacks.\n";
+
+// Private messages posted by the frame and its workers, carried out on the
+// main thread in order.
+class MessageQueue {
+ public:
+  void Push(int m, std::intptr_t w, std::intptr_t l) {
+    {
+      std::lock_guard lk(mu_);
+      q_.push_back({m, w, l});
+    }
+    cv_.notify_all();
+  }
+  bool TryPop(int& m, std::intptr_t& w, std::intptr_t& l) {
+    std::lock_guard lk(mu_);
+    if (q_.empty()) return false;
+    m = q_.front().m;
+    w = q_.front().w;
+    l = q_.front().l;
+    q_.pop_front();
+    return true;
+  }
+
+ private:
+  struct Item {
+    int m;
+    std::intptr_t w, l;
+  };
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::deque<Item> q_;
+};
+
+std::string ExecutablePath(const char* argv0) {
+  char buf[4096];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n > 0) return std::string(buf, static_cast<std::size_t>(n));
+  return argv0 ? argv0 : "";
+}
+
+int Fail(int status, const std::string& reason) {
+  std::fprintf(stderr, "linktrawl: %s\n", reason.c_str());
+  return status;
+}
+
+// The paths a search from the command line names.
+std::vector<std::string> NamedPaths(const StartupState& st) {
+  if (st.selectedFileCount == 1) return {st.selection};
+  std::vector<std::string> out;
+  std::size_t p = 0;
+  const std::string& s = st.selection;
+  while (p < s.size()) {
+    while (p < s.size() && s[p] == ' ') ++p;
+    std::size_t e = p;
+    while (e < s.size() && s[e] != ' ') ++e;
+    if (e > p) out.push_back(s.substr(p, e - p));
+    p = e;
+  }
+  return out;
+}
+
+// Every named path must be readable, and the save target's folder writable,
+// before the run starts.
+int CheckHeadlessRun(const StartupState& st) {
+  if (st.startAction != kStartStdin) {
+    for (const std::string& path : NamedPaths(st)) {
+      FileInfo info;
+      if (!StatPath(path, info, true))
+        return Fail(1, "cannot read " + path + ": " + std::strerror(errno));
+      const int mode = info.type == FileType::kDirectory ? (R_OK | X_OK) : R_OK;
+      if (access(path.c_str(), mode) != 0)
+        return Fail(1, "cannot read " + path + ": " + std::strerror(errno));
+    }
+  }
+  const std::string& target = SavesText(st.automationMode) ? st.saveTextPath : st.saveHtmlPath;
+  if (target.empty())
+    return Fail(2, "-save2 and -saveh2 need a file name (\"-\": standard output)");
+  if (target == "-") return 0;
+  const std::size_t slash = target.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? std::string(".") : (slash == 0 ? "/" : target.substr(0, slash));
+  if (access(folder.c_str(), W_OK | X_OK) != 0)
+    return Fail(1, "cannot write " + target + ": " + std::strerror(errno));
+  return 0;
+}
+
+int RunHeadless(const AppPaths& paths, const StartupState& st) {
+  if (const int bad = CheckHeadlessRun(st); bad != 0) return bad;
+  HeadlessUi ui(std::cerr);
+  MessageQueue queue;
+  ui.SetMessageHook([&](int m, std::intptr_t w, std::intptr_t l) { queue.Push(m, w, l); });
+  Frame frame(ui, paths);
+  frame.Start(st);
+  int m = 0;
+  std::intptr_t w = 0, l = 0;
+  while (!frame.closeRequested()) {
+    if (queue.TryPop(m, w, l)) {
+      frame.HandleMessage(m, w, l);
+      continue;
+    }
+    // Nothing queued: wait for the running search, which posts its end.
+    frame.list().WaitForWorker();
+    if (queue.TryPop(m, w, l)) {
+      frame.HandleMessage(m, w, l);
+      continue;
+    }
+    return Fail(1, "nothing was searched");
+  }
+  ui.SetMessageHook({});
+  return frame.exitCode();
+}
+
+}  // namespace
+
+int ProgramEntry(int argc, char** argv) {
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
+  if (args.size() == 1 && (args[0] == "--version" || args[0] == "-v")) {
+    std::printf("%s %s\n", kProgramName, kVersion);
+    return 0;
+  }
+  const AppPaths paths = DetermineAppPaths(ExecutablePath(argc > 0 ? argv[0] : nullptr));
+  IniFile settings;
+  settings.Load(paths.settingsFile);
+  const std::string textWin = settings.Get("OPTIONS", "TextWin", "0", 4);
+
+  StartupState st;
+  ParseStartup(CommandLineFromArgs(args), textWin, st);
+
+  const bool saves = SavesText(st.automationMode) || SavesHtml(st.automationMode);
+  const bool wantsSave = !st.saveTextPath.empty() || !st.saveHtmlPath.empty() ||
+                         CommandLineFromArgs(args).find("-save") != std::string::npos;
+  if (saves && st.startFile == kStartFileJob)
+    return Fail(2, "job files are not part of this build yet");
+  if (saves) return RunHeadless(paths, st);
+  if (wantsSave) {
+    if (st.invalid)
+      return Fail(2, "the command line holds a character that no path may hold (? * \" < > |)");
+    if (st.startFile != kStartFileNone)
+      return Fail(2, "loading a settings or session file is not part of this build yet");
+    const std::vector<std::string> named = NamedPaths(st);
+    if (named.empty()) return Fail(2, "nothing to search: give files or directories before -save2");
+    return Fail(1, "nothing to search: " + named.front() + " does not exist");
+  }
+  return Fail(2,
+              "the main window is not part of this build yet. To search from the shell, end "
+              "the command line with -save2 FILE (text) or -saveh2 FILE (HTML report); see "
+              "linktrawl --help.");
+}
+
+}  // namespace lt

@@ -1,0 +1,716 @@
+#include "export/list_export.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <ctime>
+#include <vector>
+
+#include "engine/url_norm.h"
+#include "platform/atomic_file.h"
+#include "platform/text.h"
+
+namespace lt {
+
+namespace {
+
+constexpr int kExportColumns = 9;
+constexpr std::string_view kCrLf = "\r\n";
+constexpr std::string_view kNaturalOrder = "123456789";
+// Above this many rows the clipboard copy shows the wait cursor.
+constexpr int kWaitCursorRows = 400;
+
+using Sink = std::function<void(std::string_view)>;
+using Flags = std::array<bool, kExportColumns>;
+
+// Which writer asks: the text file and the clipboard, or the CSV and HTML
+// files (the batch download list adds its column 0 only to the latter).
+enum class ExportUse { kText, kTable };
+
+// Character k names the 1-based column at position k; all nine exactly once.
+bool ValidOrder(std::string_view order) {
+  if (order.size() < kNaturalOrder.size()) return false;
+  bool seen[kExportColumns] = {};
+  for (std::size_t k = 0; k < kNaturalOrder.size(); ++k) {
+    const int c = order[k] - '1';
+    if (c < 0 || c >= kExportColumns || seen[c]) return false;
+    seen[c] = true;
+  }
+  return true;
+}
+
+// The number of columns the export looks at; the domain view has three.
+int ListColumns(const ExportSource& src) {
+  if (src.view == nullptr) return 0;
+  if (src.domainView) return 3;
+  return std::min(src.view->ColumnCount(), kExportColumns);
+}
+
+// The export flags with the columns the list windows always export.
+Flags ExportFlags(const ExportSource& src, const ExportSettings& s, ExportUse use) {
+  Flags f = s.columns;
+  switch (src.listCode) {
+    case kListCrawler:
+      if (src.crawling)
+        for (int c = 0; c <= 3; ++c) f[c] = true;
+      break;
+    case kListTestStatus:
+      f[0] = f[1] = true;
+      break;
+    case kListBatchDownload:
+      if (use == ExportUse::kTable) f[0] = true;
+      break;
+    case kListProxies:
+      f.fill(false);
+      f[0] = true;
+      break;
+    default:
+      break;
+  }
+  return f;
+}
+
+// The exported columns present in the list, in column order.
+std::vector<int> ExportedColumns(const ExportSource& src, const Flags& flags) {
+  std::vector<int> cols;
+  const int n = ListColumns(src);
+  for (int c = 0; c < n; ++c)
+    if (flags[c]) cols.push_back(c);
+  return cols;
+}
+
+// Calls f(row) for every row, or for the selected rows only; the walk ends
+// once as many rows were taken as the list has selected.
+template <class F>
+void ForEachRow(const ListView& v, bool selectedOnly, F&& f) {
+  if (!selectedOnly) {
+    const int rows = v.RowCount();
+    for (int r = 0; r < rows; ++r) f(r);
+    return;
+  }
+  const int want = v.SelectedCount();
+  int taken = 0;
+  for (int r = v.NextWithState(-1, kRowSelected); r >= 0 && taken < want;
+       r = v.NextWithState(r, kRowSelected)) {
+    f(r);
+    ++taken;
+  }
+}
+
+void Tell(UiPort& ui, const std::string& text, MsgIcon icon) {
+  ui.MessageBox(text, kProgramName, icon, MsgButtons::kOk);
+}
+
+// "Can not open /x/y.txt !" with the system's reason on a second line.
+void TellFileError(UiPort& ui, const char* what, const AtomicFile& f) {
+  std::string text = Format("%s %s !", what, f.path().c_str());
+  if (!f.error().empty()) text += "\n" + f.error();
+  Tell(ui, text, MsgIcon::kError);
+}
+
+bool IsListKindWithDescription(int kind) {
+  return kind == 0 || kind == 10 || kind == 11;
+}
+
+// ---------------------------------------------------------------- text
+
+// The grouped text of the text file and the clipboard. Each row writes the
+// text at position 0 of the order when it changed (every row when only one
+// column is exported) and the changed texts of the other positions indented
+// below it. Returns the number of rows that produced text.
+int WriteListText(const ExportSource& src, const ExportSettings& s, bool selectedOnly,
+                  int onlyColumn, const Sink& out) {
+  if (src.view == nullptr) return 0;
+  const ListView& v = *src.view;
+
+  Flags flags{};
+  std::string_view order = kNaturalOrder;
+  if (onlyColumn >= 1 && onlyColumn < kExportColumns) {
+    flags[onlyColumn] = true;
+  } else {
+    flags = ExportFlags(src, s, ExportUse::kText);
+    if (src.listCode == kListMain && ValidOrder(s.order)) order = s.order;
+  }
+
+  const std::vector<int> cols = ExportedColumns(src, flags);
+  const int n = static_cast<int>(cols.size());
+  if (n == 0) return 0;
+  std::array<std::string, kExportColumns> captions;
+  for (int c : cols) captions[c] = v.ColumnCaption(c);
+
+  // The column at each position, -1 where that column is not exported.
+  std::array<int, kExportColumns> atPosition{};
+  for (int k = 0; k < kExportColumns; ++k) {
+    const int c = order[k] - '1';
+    atPosition[k] = std::find(cols.begin(), cols.end(), c) != cols.end() ? c : -1;
+  }
+
+  std::array<std::string, kExportColumns> texts;
+  std::array<std::string, kExportColumns> previous;
+  std::string line;
+  int rows = 0;
+  ForEachRow(v, selectedOnly, [&](int r) {
+    for (int c : cols) texts[c] = v.CellText(r, c);
+    bool wroteFirst = false;
+    bool wroteAny = false;
+    for (int k = 0; k < kExportColumns; ++k) {
+      const int c = atPosition[k];
+      if (c < 0) continue;
+      const std::string& text = texts[c];
+      if (k == 0) {
+        if (text.empty() && !src.firstColumnOption) continue;
+        if (n != 1 && text == previous[c]) continue;
+        line = text;
+        wroteFirst = true;
+      } else {
+        if (text.empty()) continue;
+        if (!wroteFirst && text == previous[c]) continue;
+        if (n == 2)
+          line = "  ";
+        else if (n >= 3)
+          line = "  " + captions[c] + ": ";
+        else
+          line.clear();
+        line += text;
+      }
+      line += kCrLf;
+      out(line);
+      wroteAny = true;
+    }
+    if (n > 1)
+      for (int c : cols) previous[c] = texts[c];
+    if (wroteAny) ++rows;
+  });
+  return rows;
+}
+
+// ---------------------------------------------------------------- CSV
+
+// A cell that holds the delimiter, a quote or a line end is quoted, with its
+// quotes doubled, so that it reads back as one cell; other cells stay bare.
+void AppendCsvCell(std::string& line, std::string_view text, char delimiter) {
+  const bool quote =
+      text.find_first_of(std::string{delimiter, '"', '\r', '\n'}) != std::string_view::npos;
+  if (!quote) {
+    line += text;
+    return;
+  }
+  line += '"';
+  for (char ch : text) {
+    if (ch == '"') line += '"';
+    line += ch;
+  }
+  line += '"';
+}
+
+// ---------------------------------------------------------------- HTML
+
+void AppendEscaped(std::string& out, std::string_view text) {
+  for (char ch : text) {
+    switch (ch) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += ch;
+    }
+  }
+}
+
+std::string Escaped(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  AppendEscaped(out, text);
+  return out;
+}
+
+bool ValidUtf8(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    int len = 0;
+    unsigned char lo = 0x80;
+    unsigned char hi = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+      len = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      len = 3;
+      if (b == 0xE0) lo = 0xA0;  // no overlong forms
+      if (b == 0xED) hi = 0x9F;  // no surrogates
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      len = 4;
+      if (b == 0xF0) lo = 0x90;
+      if (b == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
+    } else {
+      return false;
+    }
+    if (i + len > s.size()) return false;
+    const auto b1 = static_cast<unsigned char>(s[i + 1]);
+    if (b1 < lo || b1 > hi) return false;
+    for (int j = 2; j < len; ++j) {
+      const auto bj = static_cast<unsigned char>(s[i + j]);
+      if (bj < 0x80 || bj > 0xBF) return false;
+    }
+    i += len;
+  }
+  return true;
+}
+
+bool StartsWith(std::string_view s, std::string_view prefix) {
+  return s.substr(0, prefix.size()) == prefix;
+}
+
+// Addresses that would run script when followed. Browsers drop leading
+// blanks and control characters and tabs and line ends inside the scheme,
+// so the test does too.
+bool ScriptScheme(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && static_cast<unsigned char>(text[i]) <= 0x20) ++i;
+  std::string scheme;
+  for (; i < text.size() && scheme.size() < 11; ++i) {
+    const char ch = text[i];
+    if (ch == '\t' || ch == '\r' || ch == '\n') continue;
+    scheme += static_cast<char>(FoldByte(static_cast<unsigned char>(ch)));
+    if (ch == ':') break;
+  }
+  return scheme == "javascript:" || scheme == "vbscript:" || scheme == "data:";
+}
+
+bool LooksLikeUrl(std::string_view text) {
+  if (StartsWith(text, "www.")) return true;
+  std::string domain;
+  return UrlDomain(text, domain);
+}
+
+// A cell's content: "&nbsp;" when empty, a link when asked for (and the
+// address is not a script), else the escaped text.
+void AppendCellContent(std::string& out, std::string_view text, bool link) {
+  if (text.empty()) {
+    out += "&nbsp;";
+    return;
+  }
+  if (link && !ScriptScheme(text)) {
+    out += "<a href=\"";
+    if (StartsWith(text, "www.")) out += "http://";
+    AppendEscaped(out, text);
+    out += "\">\r\n";
+    AppendEscaped(out, text);
+    out += "</A>";
+    return;
+  }
+  AppendEscaped(out, text);
+}
+
+// "Sat Dec 12 15:47:47 2026" becomes "Sat, Dec 12, 15:47, 2026".
+std::string ReportDate(std::time_t now) {
+  char buf[64];
+  if (ctime_r(&now, buf) == nullptr) return {};
+  std::vector<std::string_view> parts;
+  std::string_view rest(buf);
+  while (!rest.empty()) {
+    const std::size_t start = rest.find_first_not_of(" \n");
+    if (start == std::string_view::npos) break;
+    rest.remove_prefix(start);
+    const std::size_t end = std::min(rest.find_first_of(" \n"), rest.size());
+    parts.push_back(rest.substr(0, end));
+    rest.remove_prefix(end);
+  }
+  if (parts.size() != 5) {
+    std::string whole(buf);
+    if (!whole.empty() && whole.back() == '\n') whole.pop_back();
+    return whole;
+  }
+  std::string out;
+  out.append(parts[0]).append(", ").append(parts[1]).append(" ").append(parts[2]);
+  out.append(", ").append(parts[3].substr(0, 5)).append(", ").append(parts[4]);
+  return out;
+}
+
+const char* ReportTitle(int listCode) {
+  switch (listCode) {
+    case kListCrawler:
+      return "Read Internet file";
+    case kListBatchDownload:
+      return "Batch Download";
+    case kListTestStatus:
+      return "Test Url Status";
+    default:
+      return "Linktrawl Results";
+  }
+}
+
+// The number in a hits cell; thousands separators are passed over.
+long long CellNumber(std::string_view text) {
+  long long n = 0;
+  bool digits = false;
+  for (char ch : text) {
+    if (ch >= '0' && ch <= '9') {
+      n = n * 10 + (ch - '0');
+      digits = true;
+      if (n > (1LL << 52)) break;
+    } else if (digits && (ch == '.' || ch == ',')) {
+      continue;
+    } else if (digits || ch != ' ') {
+      break;
+    }
+  }
+  return n;
+}
+
+constexpr std::string_view kHeaderFont = "<font color=\"#FFFFFF\" size=\"4\">";
+
+// ---------------------------------------------------------------- the dialogs
+
+std::atomic<bool> saveAsOpen{false};
+
+bool FileExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// The file dialog, for text files the "Replace"/"Append" question, then
+// the writer of the format.
+int AskAndSave(const ExportSource& src, const ExportSettings& s, SaveFormat format,
+               bool selectedOnly, UiPort& ui, const SessionSaver& saveSession) {
+  if (format == SaveFormat::kSession) {
+    if (!saveSession) {
+      Tell(ui, "Sessions are not available !", MsgIcon::kInformation);
+      return -1;
+    }
+  } else if (src.listCode == kListMain && !CheckExportColumns(src, s, ui)) {
+    return -1;
+  }
+
+  SaveFileOptions file;
+  file.format = format;
+  if (src.listCode == kListProxies) file.path = "proxies.txt";
+  if (!ui.AskDialog(kSaveFileDialog, file) || file.path.empty()) return -1;
+
+  SaveTarget target{file.path, false, selectedOnly};
+  switch (format) {
+    case SaveFormat::kSession:
+      saveSession(selectedOnly, file.path);
+      return 0;
+    case SaveFormat::kText:
+      if (target.path != "-" && FileExists(target.path)) {
+        ReplaceAppendOptions how;
+        if (!ui.AskDialog(kReplaceAppendDialog, how)) return -1;
+        target.append = how.append;
+      }
+      return SaveListText(src, s, target, ui);
+    case SaveFormat::kCsv:
+      return SaveListCsv(src, s, target, ui);
+    case SaveFormat::kHtml:
+      return SaveListHtml(src, s, target, ui);
+  }
+  return -1;
+}
+
+bool ListIsEmpty(const ExportSource& src) {
+  return src.view == nullptr || src.view->RowCount() == 0 || src.view->ColumnCount() == 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- settings
+
+ExportSettings ExportSettings::FromStored(std::string_view a7, std::string_view r15,
+                                          std::string_view a6) {
+  ExportSettings s;
+  for (int c = 0; c < kExportColumns; ++c)
+    s.columns[c] = static_cast<std::size_t>(c) < a7.size() && a7[c] == '1';
+  if (ValidOrder(r15)) s.order = std::string(r15.substr(0, kNaturalOrder.size())) + ' ';
+
+  // "1;-++-;;": the multiple-cells digit, a separator, the quote mark
+  // "-++-", the delimiter ("Tab" for a tab), then ";" and numbers of no
+  // interest here. Anything else leaves the defaults.
+  if (a6.size() >= 7 && (a6[0] == '0' || a6[0] == '1') && a6.substr(2, 4) == "-++-") {
+    const char delimiter = a6.substr(6, 3) == "Tab" ? '\t' : a6[6];
+    if (delimiter != '"' && delimiter != '\r' && delimiter != '\n' && delimiter != '\0') {
+      s.multipleCells = a6[0] == '1';
+      s.delimiter = delimiter;
+    }
+  }
+  return s;
+}
+
+// ---------------------------------------------------------------- commands
+
+bool CheckExportColumns(const ExportSource& src, const ExportSettings& s, UiPort& ui) {
+  if (!ExportedColumns(src, ExportFlags(src, s, ExportUse::kTable)).empty()) return true;
+  Tell(ui, "Please check Columns to export (see Options) !", MsgIcon::kWarning);
+  return false;
+}
+
+std::string BuildListText(const ExportSource& src, const ExportSettings& s, bool selectedOnly,
+                          int onlyColumn, int* rowsWritten) {
+  std::string text;
+  const int rows = WriteListText(src, s, selectedOnly, onlyColumn,
+                                 [&text](std::string_view line) { text += line; });
+  if (rowsWritten != nullptr) *rowsWritten = rows;
+  return text;
+}
+
+int SaveListText(const ExportSource& src, const ExportSettings& s, const SaveTarget& t,
+                 UiPort& ui) {
+  if (src.listCode == kListMain && !CheckExportColumns(src, s, ui)) return -1;
+  AtomicFile file;
+  if (!file.Open(t.path, t.append)) {
+    TellFileError(ui, "Can not open", file);
+    return -1;
+  }
+  if (t.append) file.Write(kCrLf);
+  if (src.listCode == kListMain && IsListKindWithDescription(src.listKind) &&
+      !src.description.empty()) {
+    file.Write(src.description);
+    file.Write("\r\n\r\n");
+  }
+  const int rows = WriteListText(src, s, t.selectedOnly, 0,
+                                 [&file](std::string_view line) { file.Write(line); });
+  if (!file.Commit()) {
+    TellFileError(ui, "Can not write", file);
+    return -1;
+  }
+  if (rows > 0 && !t.selectedOnly)
+    Tell(ui, Format("%d Item(s) saved !", rows), MsgIcon::kInformation);
+  return rows;
+}
+
+int SaveListCsv(const ExportSource& src, const ExportSettings& s, const SaveTarget& t, UiPort& ui) {
+  if (src.listCode == kListMain && !CheckExportColumns(src, s, ui)) return -1;
+  AtomicFile file;
+  if (!file.Open(t.path, false)) {
+    TellFileError(ui, "Can not create", file);
+    return -1;
+  }
+  const std::vector<int> cols = ExportedColumns(src, ExportFlags(src, s, ExportUse::kTable));
+  int lines = 0;
+  std::string line;
+  std::string text;
+  if (src.view != nullptr && !cols.empty()) {
+    const ListView& v = *src.view;
+    ForEachRow(v, t.selectedOnly, [&](int r) {
+      line.clear();
+      bool empty = true;
+      for (std::size_t i = 0; i < cols.size(); ++i) {
+        text = v.CellText(r, cols[i]);
+        if (!text.empty()) empty = false;
+        AppendCsvCell(line, text, s.delimiter);
+        if (i + 1 < cols.size()) line += s.delimiter;
+      }
+      if (empty) return;
+      line += kCrLf;
+      file.Write(line);
+      ++lines;
+    });
+  }
+  if (!file.Commit()) {
+    TellFileError(ui, "Can not write", file);
+    return -1;
+  }
+  if (lines > 0 && !t.selectedOnly)
+    Tell(ui, Format("%d Item(s) copied !", lines), MsgIcon::kInformation);
+  return lines;
+}
+
+int SaveListHtml(const ExportSource& src, const ExportSettings& s, const SaveTarget& t,
+                 UiPort& ui) {
+  if (src.listCode == kListMain && !CheckExportColumns(src, s, ui)) return -1;
+  AtomicFile file;
+  if (!file.Open(t.path, false)) {
+    TellFileError(ui, "Can not create", file);
+    return -1;
+  }
+
+  const std::vector<int> cols = ExportedColumns(src, ExportFlags(src, s, ExportUse::kTable));
+  const int ncols = static_cast<int>(cols.size());
+  std::vector<std::string> captions;
+  for (int c : cols) captions.push_back(src.view->ColumnCaption(c));
+  const bool multi = s.multipleCells || src.domainView;
+  const bool withHead = src.listCode == kListMain && !t.selectedOnly;
+  const bool withFiles =
+      withHead && IsListKindWithDescription(src.listKind) && !src.description.empty();
+  const bool withSearch = withHead && src.listKind == 0 && !src.searchString.empty();
+
+  // The charset line comes first, so every exported text is checked before
+  // anything is written: UTF-8 when all of it is valid UTF-8.
+  bool utf8 =
+      (!withFiles || ValidUtf8(src.description)) && (!withSearch || ValidUtf8(src.searchString));
+  for (const std::string& caption : captions) utf8 = utf8 && ValidUtf8(caption);
+  if (utf8 && ncols > 0) {
+    const ListView& v = *src.view;
+    ForEachRow(v, t.selectedOnly, [&](int r) {
+      for (int c : cols) {
+        if (!utf8) return;
+        v.WithCell(r, c, [&utf8](std::string_view text) { utf8 = ValidUtf8(text); });
+      }
+    });
+  }
+
+  std::string out;
+  out += "<meta http-equiv=\"content-type\" content=\"text/html;charset=";
+  out += utf8 ? "utf-8" : "iso-8859-1";
+  out += "\">\r\n";
+  out += "<meta name=\"generator\" content=\"Linktrawl v2.5\">\r\n";
+  out += "<HTML>\r\n<HEAD><TITLE>";
+  AppendEscaped(out, ReportTitle(src.listCode));
+  out += "</TITLE></HEAD>\r\n";
+  out += "<BODY BGCOLOR=\"#fff8dc\">\r\n";
+  out += "<STYLE> A:link {color:\"#0000FF\"; TEXT-DECORATION:\"none\"}\r\n";
+  out += "        A:visited {color:\"#C000C0\"; TEXT-DECORATION:\"none\"}\r\n";
+  out += "        A:hover {color:\"#000000\"; TEXT-DECORATION:\"none\"}\r\n";
+  out += "</STYLE>\r\n";
+  if (withHead) {
+    out += "<B>Date: " + Escaped(ReportDate(std::time(nullptr))) + "</B><BR>\r\n";
+    if (withFiles) out += "<B>File(s): " + Escaped(src.description) + "</B><BR>\r\n";
+    if (withSearch) out += "<B>Search string: \"" + Escaped(src.searchString) + "\"</B><BR>\r\n";
+    out += "<BR>\r\n";
+  }
+  out += Format("<TABLE BORDER=1 CELLPADDING=1 %s CELLSPACING=0 >\r\n",
+                ncols > 1 && !src.domainView ? "width=\"100%\"" : "width=\"80%\"");
+  file.Write(out);
+
+  auto isHits = [&captions](int i) { return StartsWith(captions[i], "H"); };
+  const bool leadIsUrl = ncols > 0 && StartsWith(captions[0], "U");
+  const int hitsColumn =
+      src.domainView ? static_cast<int>(std::find(cols.begin(), cols.end(), 1) - cols.begin())
+                     : ncols;
+  long long hits = 0;
+  int rows = 0;
+  std::vector<std::string> texts(cols.size());
+  if (ncols > 0) {
+    const ListView& v = *src.view;
+    ForEachRow(v, t.selectedOnly, [&](int r) {
+      bool empty = true;
+      for (int i = 0; i < ncols; ++i) {
+        texts[i] = v.CellText(r, cols[i]);
+        if (!texts[i].empty()) empty = false;
+      }
+      if (empty) return;
+      out.clear();
+      if (rows == 0) {
+        out += "<TR BGCOLOR=\"#8fbc8f\">\r\n";
+        out += src.domainView ? "<TD WIDTH=84%>" : "<TD>";
+        out += kHeaderFont;
+        AppendEscaped(out, captions[0]);
+        if (multi) {
+          out += "</TD></font>\r\n";
+          for (int i = 1; i < ncols; ++i) {
+            out += isHits(i) ? "<TD WIDTH=16% align=right>" : "<TD>";
+            out += kHeaderFont;
+            AppendEscaped(out, captions[i]);
+            out += "</TD></font>\r\n";
+          }
+          out += "</TR>\r\n";
+        } else {
+          out += "</font></TD></TR>\r\n";
+        }
+      }
+      ++rows;
+      out += rows % 2 == 1 ? "<TR BGCOLOR=\"#C0DCC0\">\r\n" : "<TR BGCOLOR=\"#FFFFD0\">\r\n";
+      out += src.domainView ? "<TD WIDTH=84%>" : "<TD>";
+      AppendCellContent(out, texts[0], leadIsUrl || LooksLikeUrl(texts[0]));
+      if (multi) {
+        out += "</TD>\r\n";
+        for (int i = 1; i < ncols; ++i) {
+          if (isHits(i)) {
+            out += "<TD WIDTH=16% align=right><b>";
+            AppendCellContent(out, texts[i], false);
+            out += "</TD></b>\r\n";
+          } else {
+            out += "<TD>";
+            AppendCellContent(out, texts[i], LooksLikeUrl(texts[i]));
+            out += "</TD>\r\n";
+          }
+        }
+      } else {
+        out += "<br>\r\n";
+        for (int i = 1; i < ncols; ++i) {
+          AppendEscaped(out, texts[i]);
+          out += "<br>\r\n";
+        }
+        out += "</TD>\r\n";
+      }
+      out += "</TR>\r\n";
+      if (hitsColumn < ncols) hits += CellNumber(texts[hitsColumn]);
+      file.Write(out);
+    });
+  }
+
+  out = "</TABLE>\r\n<P><HR>\r\n";
+  out += Format("<I><FONT SIZE=-1>Number of Items: %d\r\n", rows);
+  if (hits > 0) out += Format("<BR>\r\nTotal number of hits: %lld\r\n", hits);
+  out += "</BODY></HTML>";
+  file.Write(out);
+  if (!file.Commit()) {
+    TellFileError(ui, "Can not write", file);
+    return -1;
+  }
+  return rows;
+}
+
+int CopyListToClipboard(const ExportSource& src, const ExportSettings& s, int mode, int column,
+                        UiPort& ui) {
+  if (ListIsEmpty(src)) {
+    Tell(ui, "List is empty !", MsgIcon::kInformation);
+    return -1;
+  }
+  if (column == 0 && src.listCode == kListMain && !CheckExportColumns(src, s, ui)) return -1;
+  const bool wait = src.view->RowCount() > kWaitCursorRows;
+  if (wait) ui.SetWaitCursor(true);
+  int rows = 0;
+  const std::string text = BuildListText(src, s, mode == 1, column, &rows);
+  if (wait) ui.SetWaitCursor(false);
+  if (!ui.SetClipboardText(text)) {
+    ui.MessageBox("Not enough memory available!", "Error", MsgIcon::kError, MsgButtons::kOk);
+    return -1;
+  }
+  Tell(ui, Format("%d Item(s) copied !", rows), MsgIcon::kInformation);
+  return rows;
+}
+
+int SaveListAs(const ExportSource& src, const ExportSettings& s, UiPort& ui,
+               const SessionSaver& saveSession) {
+  if (ListIsEmpty(src)) {
+    Tell(ui, "List is empty !", MsgIcon::kInformation);
+    return -1;
+  }
+  // One "Save List as" at a time.
+  bool expected = false;
+  if (!saveAsOpen.compare_exchange_strong(expected, true)) return -1;
+  struct Release {
+    ~Release() { saveAsOpen.store(false); }
+  } release;
+
+  SaveAsOptions as;
+  if (!ui.AskDialog(kSaveAsDialog, as)) return -1;
+  return AskAndSave(src, s, as.format, as.selectedOnly, ui, saveSession);
+}
+
+int SaveListAsFormat(const ExportSource& src, const ExportSettings& s, SaveFormat format,
+                     UiPort& ui) {
+  if (ListIsEmpty(src)) {
+    Tell(ui, "List is empty !", MsgIcon::kInformation);
+    return -1;
+  }
+  return AskAndSave(src, s, format, false, ui, {});
+}
+
+}  // namespace lt

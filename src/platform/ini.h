@@ -1,0 +1,35 @@
+// Settings files in the INI form the program has always used: sections and
+// keys are found without regard to case, a missing key gives the caller's
+// default, and a value is cut to the caller's buffer size less one. The file
+// is kept as its lines, so that later edits can leave every other line as it
+// is.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lt {
+
+class IniFile {
+ public:
+  // Reads a file of at most maxBytes; false (and empty) when it cannot be
+  // read. A missing file is an empty one.
+  bool Load(const std::string& path, std::size_t maxBytes = 16u << 20);
+  void Parse(std::string_view text);
+
+  // The value of key in section, trimmed of blanks and tabs, without one
+  // pair of enclosing double quotes, cut to bufferSize - 1 bytes; `fallback`
+  // (cut the same way) when the key is missing.
+  std::string Get(std::string_view section, std::string_view key, std::string_view fallback,
+                  std::size_t bufferSize = 1024) const;
+  bool Has(std::string_view section, std::string_view key) const;
+
+ private:
+  // The line index of key's line in section, or -1.
+  int Find(std::string_view section, std::string_view key) const;
+  std::vector<std::string> lines_;
+};
+
+}  // namespace lt

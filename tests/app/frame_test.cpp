@@ -1,0 +1,142 @@
+#include "app/frame.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "support/recording_ui.h"
+
+namespace lt {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("lt_frame_" + std::to_string(getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    std::ofstream(dir_ / "a.txt") << "http://a.example/p http://b.example/q";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string Path(const std::string& rel) { return (dir_ / rel).string(); }
+
+  testing::RecordingUi ui_;
+  Frame frame_{ui_, AppPaths{}};
+  fs::path dir_;
+};
+
+TEST_F(FrameTest, CommandsRunThroughTheirDialogs) {
+  std::vector<std::string> asked;
+  ui_.SetDialogFiller([&](std::string_view name, DialogOptions& o) {
+    asked.emplace_back(name);
+    if (name == "OPENFILES") {
+      dynamic_cast<OpenFilesOptions&>(o).paths = {Path("a.txt")};
+      return true;
+    }
+    if (name == "FOLDERDLG") {
+      // First a folder that does not exist: the dialog is asked again.
+      auto& d = dynamic_cast<DirectoryDialogOptions&>(o);
+      d.directory = asked.size() == 2 ? Path("missing") : dir_.string();
+      return asked.size() <= 3;
+    }
+    return false;
+  });
+  EXPECT_TRUE(frame_.Command(cmd::kSelectFiles));
+  frame_.list().WaitForWorker();
+  EXPECT_EQ(frame_.list().view().RowCount(), 2);
+
+  EXPECT_TRUE(frame_.Command(cmd::kSelectDirectory));
+  frame_.list().WaitForWorker();
+  EXPECT_EQ(asked, (std::vector<std::string>{"OPENFILES", "FOLDERDLG", "FOLDERDLG"}));
+  EXPECT_EQ(frame_.list().view().RowCount(), 2);
+
+  EXPECT_FALSE(frame_.Command(9999));  // not a command of this build
+  frame_.list().operationCode = 1;     // busy: work is refused, stop is not
+  EXPECT_FALSE(frame_.Command(cmd::kClearResults));
+  ui_.QueueAnswer(MsgAnswer::kYes);
+  EXPECT_TRUE(frame_.Command(cmd::kStop));
+  EXPECT_EQ(frame_.list().operationCode.load(), 0);
+  EXPECT_TRUE(frame_.Command(cmd::kClearResults));
+  EXPECT_EQ(frame_.list().view().RowCount(), 0);
+  EXPECT_TRUE(frame_.Command(cmd::kExit));
+  EXPECT_TRUE(frame_.closeRequested());
+}
+
+TEST_F(FrameTest, AutomationRunPostsItsMessagesAndSaves) {
+  StartupState st;
+  st.automationMode = 4;
+  st.selectedFileCount = 1;
+  st.selection = Path("a.txt");
+  st.saveTextPath = Path("out.txt");
+  st.currentFileText = st.selection;
+  frame_.Start(st);
+  std::vector<int> posted;
+  for (const auto& p : ui_.posted()) posted.push_back(p.message);
+  EXPECT_EQ(posted, (std::vector<int>{msg::kStartupMenus, msg::kAutomationStart}));
+  frame_.HandleMessage(msg::kAutomationStart, 0, 0);
+  frame_.list().WaitForWorker();
+  ASSERT_EQ(ui_.posted().back().message, msg::kAutomationEnd);
+  EXPECT_TRUE(ui_.messages().empty());  // no "found" box while saving
+  frame_.HandleMessage(msg::kAutomationEnd, 0, 0);
+  EXPECT_TRUE(frame_.closeRequested());
+  EXPECT_EQ(frame_.exitCode(), 0);
+  std::ifstream in(Path("out.txt"), std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  EXPECT_EQ(s.str(), Path("a.txt") + "\r\n\r\nhttp://a.example/p\r\nhttp://b.example/q\r\n");
+}
+
+TEST_F(FrameTest, LaterWorkIsNamedNotPretended) {
+  StartupState st;
+  st.startFile = kStartFileSession;
+  st.startFilePath = "/x.ltp";
+  frame_.Start(st);
+  frame_.HandleMessage(msg::kLoadStartFile, 0, 0);
+  ASSERT_EQ(ui_.messages().size(), 1u);
+  EXPECT_EQ(ui_.messages()[0].text,
+            "Loading a settings or session file is not part of this build yet.");
+  EXPECT_FALSE(frame_.closeRequested());  // an interactive start stays open
+
+  bool handled = false;
+  frame_.messageHandlers[msg::kLoadStartFile] = [&](std::intptr_t, std::intptr_t) {
+    handled = true;
+  };
+  frame_.HandleMessage(msg::kLoadStartFile, 0, 0);
+  EXPECT_TRUE(handled);
+}
+
+TEST(AppPathsTest, ProgramDirectoryChoice) {
+  std::map<std::string, std::string> env;
+  static std::map<std::string, std::string>* current = nullptr;
+  current = &env;
+  const EnvLookup lookup = [](const char* n) -> const char* {
+    auto it = current->find(n);
+    return it == current->end() ? nullptr : it->second.c_str();
+  };
+  env = {{"HOME", "/home/u"}};
+  EXPECT_EQ(DetermineAppPaths("/opt/lt/linktrawl", lookup).settingsFile,
+            "/home/u/.config/linktrawl/linktrawl.ini");
+  env["XDG_CONFIG_HOME"] = "/cfg";
+  EXPECT_EQ(DetermineAppPaths("/opt/lt/linktrawl", lookup).sessionsFile,
+            "/cfg/linktrawl/lsessions.txt");
+  // A portable copy keeps its settings next to the program.
+  const fs::path portable = fs::temp_directory_path() / ("lt_portable_" + std::to_string(getpid()));
+  fs::create_directories(portable);
+  std::ofstream(portable / "linktrawl.ini") << "[OPTIONS]\n";
+  EXPECT_EQ(DetermineAppPaths((portable / "linktrawl").string(), lookup).programDir,
+            portable.string());
+  env["LINKTRAWL_HOME"] = "/srv/lt/";
+  EXPECT_EQ(DetermineAppPaths((portable / "linktrawl").string(), lookup).programDir, "/srv/lt");
+  fs::remove_all(portable);
+}
+
+}  // namespace
+}  // namespace lt

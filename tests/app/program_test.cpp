@@ -1,0 +1,204 @@
+// End-to-end runs of the built program: searches from the command line that
+// save their result, standard input through a pipe, and the refusals.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs the program in `cwd` with the arguments, feeding `input` to its
+// standard input.
+RunResult RunProgram(const fs::path& cwd, const std::vector<std::string>& args,
+                     const std::string& input = {}, const char* stdoutFile = nullptr) {
+  int in[2], out[2], err[2];
+  if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return {};
+  const std::string home = (cwd / "home").string();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    if (stdoutFile) {
+      const int fd = open(stdoutFile, O_WRONLY);
+      if (fd >= 0) dup2(fd, 1);
+    }
+    dup2(err[1], 2);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    setenv("LINKTRAWL_HOME", home.c_str(), 1);
+    std::vector<char*> argv{const_cast<char*>(LT_PROGRAM)};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(LT_PROGRAM, argv.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  if (!input.empty()) {
+    const ssize_t n = write(in[1], input.data(), input.size());
+    (void)n;
+  }
+  close(in[1]);
+  RunResult r;
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  int open = 2;
+  char buf[4096];
+  while (open > 0 && poll(fds, 2, 30000) > 0) {
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+      const ssize_t n = read(fds[i].fd, buf, sizeof buf);
+      if (n <= 0) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      } else {
+        (i == 0 ? r.out : r.err).append(buf, static_cast<std::size_t>(n));
+      }
+    }
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("lt_prog_" + std::to_string(getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "docs" / "sub");
+    Write("docs/one.html",
+          "see http://a.example/page and https://b.example/x?y=1\n"
+          "<a href=\"http://c.example/z\">C</a> <script>alert(1)</script>\n");
+    Write("docs/two.txt", "ftp://files.example/pub/f.zip\n");
+    Write("docs/sub/three.txt", "http://deep.example/q\n");  // one level only
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  void Write(const std::string& rel, const std::string& bytes) {
+    std::ofstream(dir_ / rel, std::ios::binary) << bytes;
+  }
+  fs::path dir_;
+};
+
+TEST_F(ProgramTest, DirectoryToTextFile) {
+  const RunResult r = RunProgram(dir_, {"docs", "-save2", "urls.txt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Slurp(dir_ / "urls.txt"),
+            "docs\r\n\r\n"
+            "ftp://files.example/pub/f.zip\r\n"
+            "http://a.example/page\r\n"
+            "http://c.example/z\r\n"
+            "https://b.example/x?y=1\r\n");
+  EXPECT_EQ(r.err, "Linktrawl: 4 Item(s) saved !\n");
+  EXPECT_TRUE(r.out.empty());
+}
+
+TEST_F(ProgramTest, FilesToHtmlReport) {
+  const std::string one = (dir_ / "docs/one.html").string();
+  const RunResult r = RunProgram(dir_, {one, "docs/two.txt", "-saveh2", "-"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("charset=utf-8"), std::string::npos);
+  EXPECT_NE(r.out.find("<a href=\"https://b.example/x?y=1\">\r\nhttps://b.example/x?y=1</A>"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("ftp://files.example/pub/f.zip"), std::string::npos);
+  EXPECT_NE(r.out.find("Number of Items: 4\r\n"), std::string::npos);
+  EXPECT_EQ(r.out.find("<script>"), std::string::npos);
+  EXPECT_EQ(r.out.substr(r.out.size() - 14), "</BODY></HTML>");
+}
+
+TEST_F(ProgramTest, StandardInputThroughAPipe) {
+  std::string input(3000, ' ');
+  input += "http://first.example/a ";
+  input.insert(1020, "https://split.example/over/the/block/edge ");
+  const RunResult r = RunProgram(dir_, {"-stdin", "-save2", "-"}, input);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Bytes read: 3065 (Done)\r\n\r\n"
+            "http://first.example/a\r\n"
+            "https://split.example/over/the/block/edge\r\n");
+}
+
+TEST_F(ProgramTest, FailuresKeepTheTargetAndSayWhy) {
+  Write("old.txt", "precious\n");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{"missing", "-save2", "old.txt"},
+       1,
+       "linktrawl: nothing to search: missing does not exist\n"},
+      {{"docs", "-save2", "nofolder/x.txt"},
+       1,
+       "linktrawl: cannot write nofolder/x.txt: No such file or directory\n"},
+      {{"docs/a?.txt", "-save2", "old.txt"},
+       2,
+       "linktrawl: the command line holds a character that no path may hold (? * \" < > |)\n"},
+      {{"docs", "-save2"},
+       2,
+       "linktrawl: -save2 and -saveh2 need a file name (\"-\": standard output)\n"},
+  };
+  for (const auto& c : cases) {
+    const RunResult r = RunProgram(dir_, c.args);
+    EXPECT_EQ(r.status, c.status) << c.args[0];
+    EXPECT_EQ(r.err, c.err) << c.args[0];
+    EXPECT_EQ(Slurp(dir_ / "old.txt"), "precious\n");
+  }
+  // A full disk: nothing is claimed as saved.
+  const RunResult full = RunProgram(dir_, {"docs", "-save2", "-"}, {}, "/dev/full");
+  EXPECT_EQ(full.status, 1);
+  EXPECT_NE(full.err.find("No space left on device"), std::string::npos) << full.err;
+  EXPECT_EQ(full.err.find("saved"), std::string::npos);
+
+  if (geteuid() != 0) {
+    fs::create_directories(dir_ / "locked");
+    Write("locked/in.txt", "http://x.example/p");
+    fs::permissions(dir_ / "locked", fs::perms::none);
+    const RunResult r = RunProgram(dir_, {"locked", "-save2", "old.txt"});
+    fs::permissions(dir_ / "locked", fs::perms::owner_all);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot read locked"), std::string::npos);
+    EXPECT_EQ(Slurp(dir_ / "old.txt"), "precious\n");
+  }
+}
+
+TEST_F(ProgramTest, HelpVersionAndTheWindow) {
+  RunResult r = RunProgram(dir_, {"--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("-save2 FILE"), std::string::npos);
+  r = RunProgram(dir_, {"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("Linktrawl ", 0), 0u);
+  r = RunProgram(dir_, {"docs"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("main window is not part of this build yet"), std::string::npos);
+}
+
+}  // namespace
