@@ -39,8 +39,9 @@ bool IsSettingsShaped(const CommandLineEnv& env, const std::string& path) {
   return !u0.empty() && u0.find_first_not_of("0123456789") == std::string::npos;
 }
 
-// The words of a blank-separated command line.
-std::vector<std::string> Words(std::string_view text) {
+}  // namespace
+
+std::vector<std::string> SplitWords(std::string_view text) {
   std::vector<std::string> out;
   std::size_t p = 0;
   while (p < text.size()) {
@@ -52,6 +53,8 @@ std::vector<std::string> Words(std::string_view text) {
   }
   return out;
 }
+
+namespace {
 
 bool ParseNumber(std::string_view s, int& out) {
   s = Trim(s);
@@ -224,7 +227,7 @@ void ParseCommandLine(std::string_view input, StartupState& st, const CommandLin
       st.selectedFileCount = 0;
       return;
     }
-    words = Words(text);
+    words = SplitWords(text);
     st.selectedFileCount = words.empty() ? 0 : (words.size() == 1 ? 1 : 2);
   }
   st.currentFileText = std::string(text.substr(0, kMaxFileText));

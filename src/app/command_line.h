@@ -59,6 +59,9 @@ struct CommandLineEnv {
   std::function<bool(const std::string&)> isSettingsFile;
 };
 
+// The blank-separated words of a command line.
+std::vector<std::string> SplitWords(std::string_view text);
+
 // Joins the arguments as one command line; an argument holding a blank is
 // enclosed in double quotes (so that one such path alone is one path).
 std::string CommandLineFromArgs(const std::vector<std::string>& args);

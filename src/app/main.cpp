@@ -1,6 +1,14 @@
 // linktrawl: the program's entry point.
+#include <cstdio>
+#include <new>
+
 #include "app/program.h"
 
 int main(int argc, char** argv) {
-  return lt::ProgramEntry(argc, argv);
+  try {
+    return lt::ProgramEntry(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("Linktrawl: Could Not Allocate Memory !\n", stderr);
+    return 1;
+  }
 }

@@ -92,17 +92,7 @@ int Fail(int status, const std::string& reason) {
 // The paths a search from the command line names.
 std::vector<std::string> NamedPaths(const StartupState& st) {
   if (st.selectedFileCount == 1) return {st.selection};
-  std::vector<std::string> out;
-  std::size_t p = 0;
-  const std::string& s = st.selection;
-  while (p < s.size()) {
-    while (p < s.size() && s[p] == ' ') ++p;
-    std::size_t e = p;
-    while (e < s.size() && s[e] != ' ') ++e;
-    if (e > p) out.push_back(s.substr(p, e - p));
-    p = e;
-  }
-  return out;
+  return SplitWords(st.selection);
 }
 
 // Every named path must be readable, and the save target's folder writable,

@@ -468,6 +468,20 @@ std::string BuildListText(const ExportSource& src, const ExportSettings& s, bool
   return text;
 }
 
+// Completes a save: the file replaces the target, then the count is told
+// (verb "saved" or "copied"; none for an empty or selected-only save).
+// Returns the rows, or -1 after saying why the file was not written.
+static int FinishSave(AtomicFile& file, int rows, const SaveTarget& t, const char* verb,
+                      UiPort& ui) {
+  if (!file.Commit()) {
+    TellFileError(ui, "Can not write", file);
+    return -1;
+  }
+  if (verb != nullptr && rows > 0 && !t.selectedOnly)
+    Tell(ui, Format("%d Item(s) %s !", rows, verb), MsgIcon::kInformation);
+  return rows;
+}
+
 int SaveListText(const ExportSource& src, const ExportSettings& s, const SaveTarget& t,
                  UiPort& ui) {
   if (src.listCode == kListMain && !CheckExportColumns(src, s, ui)) return -1;
@@ -484,13 +498,7 @@ int SaveListText(const ExportSource& src, const ExportSettings& s, const SaveTar
   }
   const int rows = WriteListText(src, s, t.selectedOnly, 0,
                                  [&file](std::string_view line) { file.Write(line); });
-  if (!file.Commit()) {
-    TellFileError(ui, "Can not write", file);
-    return -1;
-  }
-  if (rows > 0 && !t.selectedOnly)
-    Tell(ui, Format("%d Item(s) saved !", rows), MsgIcon::kInformation);
-  return rows;
+  return FinishSave(file, rows, t, "saved", ui);
 }
 
 int SaveListCsv(const ExportSource& src, const ExportSettings& s, const SaveTarget& t, UiPort& ui) {
@@ -521,13 +529,7 @@ int SaveListCsv(const ExportSource& src, const ExportSettings& s, const SaveTarg
       ++lines;
     });
   }
-  if (!file.Commit()) {
-    TellFileError(ui, "Can not write", file);
-    return -1;
-  }
-  if (lines > 0 && !t.selectedOnly)
-    Tell(ui, Format("%d Item(s) copied !", lines), MsgIcon::kInformation);
-  return lines;
+  return FinishSave(file, lines, t, "copied", ui);
 }
 
 int SaveListHtml(const ExportSource& src, const ExportSettings& s, const SaveTarget& t,
@@ -659,11 +661,7 @@ int SaveListHtml(const ExportSource& src, const ExportSettings& s, const SaveTar
   if (hits > 0) out += Format("<BR>\r\nTotal number of hits: %lld\r\n", hits);
   out += "</BODY></HTML>";
   file.Write(out);
-  if (!file.Commit()) {
-    TellFileError(ui, "Can not write", file);
-    return -1;
-  }
-  return rows;
+  return FinishSave(file, rows, t, nullptr, ui);
 }
 
 int CopyListToClipboard(const ExportSource& src, const ExportSettings& s, int mode, int column,
