@@ -214,6 +214,79 @@ void Frame::HandleMessage(int message, std::intptr_t wparam, std::intptr_t lpara
   }
 }
 
+void Frame::DropFiles(const std::vector<std::string>& dropped) {
+  if (list_.operationCode.load() != 0) return;
+  std::vector<std::string> paths;
+  std::vector<FileType> types;
+  for (const std::string& p : dropped) {
+    FileInfo info;
+    if (!StatPath(p, info, true)) continue;  // a missing item adds nothing
+    paths.push_back(p);
+    types.push_back(info.type);
+  }
+  std::fill(driver_.selectionBuffer.begin(), driver_.selectionBuffer.end(), 0);
+  driver_.currentFileText.clear();
+  if (paths.empty()) return;
+  const int kind = list_.ListKind;
+  if (kind == 15 || kind == 29 || kind == 31) {
+    // A file list takes the files as rows, unsorted while they come in.
+    ListView& view = list_.view();
+    const AutoSort sort = view.GetAutoSort();
+    view.SetAutoSort(AutoSort::kOff);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      FileInfo info;
+      if (types[i] == FileType::kFile) {
+        if (StatPath(paths[i], info, true)) driver_.AddFileRow(paths[i], info);
+        continue;
+      }
+      std::vector<DirEntry> entries;  // a folder: its own files
+      if (types[i] != FileType::kDirectory || !ListDirectory(paths[i], entries)) continue;
+      for (const DirEntry& e : entries) {
+        const std::string full = JoinPath(paths[i], e.name);
+        if (e.type == FileType::kFile && StatPath(full, info)) driver_.AddFileRow(full, info);
+      }
+    }
+    view.SetAutoSort(sort);
+    list_.ShowRowCount(-1);
+    return;
+  }
+  // One settings-shaped file is loaded instead of searched.
+  StartupState probe;
+  if (paths.size() == 1 && types[0] == FileType::kFile) {
+    ParseCommandLine("\"" + paths[0] + "\"", probe);
+    if (probe.startFile == kStartFileSession) {
+      startup_.startFile = kStartFileSession;
+      startup_.startFilePath = paths[0];
+      ui_.PostPrivateMessage(msg::kLoadStartFile, 0, 0);
+      return;
+    }
+  }
+  const std::size_t slash = paths[0].rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string() : paths[0].substr(0, slash);
+  std::vector<std::string> names;
+  bool anyDirectory = false;
+  std::string status;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const bool sameDir = !dir.empty() && paths[i].size() > dir.size() + 1 &&
+                         paths[i].compare(0, dir.size() + 1, dir + "/") == 0 &&
+                         paths[i].find('/', dir.size() + 1) == std::string::npos;
+    names.push_back(sameDir ? paths[i].substr(dir.size() + 1) : paths[i]);
+    anyDirectory = anyDirectory || types[i] == FileType::kDirectory;
+    if (i < 3) status += (status.empty() ? "\"" : " \"") + names.back() + "\"";
+  }
+  if (paths.size() > 3) status += " ...";
+  driver_.SetMultipleFiles(dir, names);
+  driver_.currentFileText = status;
+  list_.SetStatusText(status, 0, 0);
+  PrepareListForSearch(list_, options_);
+  if (anyDirectory) {
+    driver_.walkMode = kWalkDirectoryList;
+    driver_.StartDirectorySearch();
+  } else {
+    driver_.StartFileSearch();
+  }
+}
+
 bool Frame::Command(int id) {
   if (auto it = commandHandlers.find(id); it != commandHandlers.end()) {
     it->second();
@@ -262,6 +335,18 @@ bool Frame::Command(int id) {
     case cmd::kSearchFavorites: {
       FavoritesSearchOptions o = driver_.favorites;
       if (Ask("SEARCHFAVDLG", o)) driver_.SearchFavoritesCommand(o);
+      return true;
+    }
+    case cmd::kSearchOptions: {
+      RestrictDialogOptions o;
+      o.mustText = restrictions_.mustText;
+      o.mustNotText = restrictions_.mustNotText;
+      o.mustAll = restrictions_.mustAll;
+      o.mustNotAll = restrictions_.mustNotAll;
+      // Asked again while "&Ok" is refused or an entry was deleted.
+      while (Ask("RESTRICTDLG", o)) {
+        if (ApplyRestrictDialog(o, restrictions_, ui_)) break;
+      }
       return true;
     }
     case cmd::kFileListFiles: {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "app/command_line.h"
 #include "engine/restrictions.h"
@@ -49,6 +50,7 @@ inline constexpr int kUnescapeUrlsContext = 4224;
 inline constexpr int kCutParameters = 4225;
 inline constexpr int kCutParametersContext = 4226;
 inline constexpr int kUnescapeYahoo = 4227;
+inline constexpr int kSearchOptions = 1415;
 }  // namespace cmd
 
 // Private messages of the main window.
@@ -107,6 +109,11 @@ class Frame {
   bool Command(int id);
   // Carries out a private message (on the window thread).
   void HandleMessage(int message, std::intptr_t wparam, std::intptr_t lparam);
+
+  // Files and folders dropped on the window: added as file rows to a file
+  // list (a folder's own files), else searched (folders with walk mode 4).
+  // Paths that do not exist are left out.
+  void DropFiles(const std::vector<std::string>& paths);
 
   // The frame asks to close: "E&xit" or the end of an automation run.
   bool closeRequested() const { return closeRequested_; }

@@ -148,7 +148,7 @@ int RunHeadless(const AppPaths& paths, const StartupState& st) {
 
 }  // namespace
 
-int ProgramEntry(int argc, char** argv) {
+int ProgramEntry(int argc, char** argv, WindowRunner runWindow) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     std::fputs(kHelp, stdout);
@@ -181,6 +181,7 @@ int ProgramEntry(int argc, char** argv) {
     if (named.empty()) return Fail(2, "nothing to search: give files or directories before -save2");
     return Fail(1, "nothing to search: " + named.front() + " does not exist");
   }
+  if (runWindow) return runWindow(paths, st, argc, argv);
   return Fail(2,
               "the main window is not part of this build yet. To search from the shell, end "
               "the command line with -save2 FILE (text) or -saveh2 FILE (HTML report); see "

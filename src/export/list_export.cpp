@@ -237,41 +237,6 @@ std::string Escaped(std::string_view text) {
   return out;
 }
 
-bool ValidUtf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
-    int len = 0;
-    unsigned char lo = 0x80;
-    unsigned char hi = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-      len = 2;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      len = 3;
-      if (b == 0xE0) lo = 0xA0;  // no overlong forms
-      if (b == 0xED) hi = 0x9F;  // no surrogates
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      len = 4;
-      if (b == 0xF0) lo = 0x90;
-      if (b == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
-    } else {
-      return false;
-    }
-    if (i + len > s.size()) return false;
-    const auto b1 = static_cast<unsigned char>(s[i + 1]);
-    if (b1 < lo || b1 > hi) return false;
-    for (int j = 2; j < len; ++j) {
-      const auto bj = static_cast<unsigned char>(s[i + j]);
-      if (bj < 0x80 || bj > 0xBF) return false;
-    }
-    i += len;
-  }
-  return true;
-}
 
 bool StartsWith(std::string_view s, std::string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;
@@ -554,14 +519,14 @@ int SaveListHtml(const ExportSource& src, const ExportSettings& s, const SaveTar
   // The charset line comes first, so every exported text is checked before
   // anything is written: UTF-8 when all of it is valid UTF-8.
   bool utf8 =
-      (!withFiles || ValidUtf8(src.description)) && (!withSearch || ValidUtf8(src.searchString));
-  for (const std::string& caption : captions) utf8 = utf8 && ValidUtf8(caption);
+      (!withFiles || IsValidUtf8(src.description)) && (!withSearch || IsValidUtf8(src.searchString));
+  for (const std::string& caption : captions) utf8 = utf8 && IsValidUtf8(caption);
   if (utf8 && ncols > 0) {
     const ListView& v = *src.view;
     ForEachRow(v, t.selectedOnly, [&](int r) {
       for (int c : cols) {
         if (!utf8) return;
-        v.WithCell(r, c, [&utf8](std::string_view text) { utf8 = ValidUtf8(text); });
+        v.WithCell(r, c, [&utf8](std::string_view text) { utf8 = IsValidUtf8(text); });
       }
     });
   }

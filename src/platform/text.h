@@ -75,6 +75,10 @@ std::string DateText(std::time_t t);
 // "hh:mm:ss" in local time.
 std::string TimeOfDayText(std::time_t t);
 
+// True when s is well-formed UTF-8 (no overlong forms, surrogates or code
+// points above U+10FFFF).
+bool IsValidUtf8(std::string_view s);
+
 // printf-style formatting into a std::string.
 std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 

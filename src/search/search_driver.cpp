@@ -484,7 +484,9 @@ void SearchDriver::SearchDirectoryList() {
     FileInfo info;
     if (!StatPath(path, info, true) || info.type != FileType::kDirectory ||
         access(path.c_str(), R_OK | X_OK) != 0) {
-      // A named directory that cannot be read is said, not skipped quietly.
+      // A directory named on the command line that cannot be read is said,
+      // not skipped quietly; dropped files among folders are skipped.
+      if (automationMode == 0) continue;
       ui().MessageBox(Format("%s %s ", "Can not open", path.c_str()), kProgramName,
                       MsgIcon::kInformation, MsgButtons::kOk);
       inputFailed = true;

@@ -189,16 +189,13 @@ TEST_F(ProgramTest, FailuresKeepTheTargetAndSayWhy) {
   }
 }
 
-TEST_F(ProgramTest, HelpVersionAndTheWindow) {
+TEST_F(ProgramTest, HelpAndVersion) {
   RunResult r = RunProgram(dir_, {"--help"});
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("-save2 FILE"), std::string::npos);
   r = RunProgram(dir_, {"--version"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.rfind("Linktrawl ", 0), 0u);
-  r = RunProgram(dir_, {"docs"});
-  EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("main window is not part of this build yet"), std::string::npos);
 }
 
 }  // namespace

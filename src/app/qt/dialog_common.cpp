@@ -1,0 +1,71 @@
+#include "app/qt/dialog_common.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <utility>
+
+#include "app/qt/qt_text.h"
+
+namespace lt::qt {
+
+QComboBox* NewHistoryCombo(QWidget* parent, int maxLength) {
+  auto* combo = new QComboBox(parent);
+  combo->setEditable(true);
+  combo->setInsertPolicy(QComboBox::NoInsert);
+  combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  combo->setMinimumContentsLength(32);
+  combo->lineEdit()->setMaxLength(maxLength);
+  return combo;
+}
+
+void FillHistoryCombo(QComboBox* combo, const std::vector<std::string>& history,
+                      const std::string& text) {
+  combo->clear();
+  for (const std::string& entry : history) combo->addItem(ToQString(entry));
+  combo->setEditText(ToQString(text));
+}
+
+std::string ComboText(const QComboBox* combo) {
+  return FromQString(combo->currentText());
+}
+
+bool RemoveShownEntry(QComboBox* combo) {
+  const int index = combo->findText(combo->currentText());
+  if (index < 0) return false;
+  combo->removeItem(index);
+  combo->setCurrentIndex(-1);
+  combo->setEditText(QString());
+  return true;
+}
+
+ComboFocus::ComboFocus(QWidget* dialog, std::vector<QComboBox*> combos)
+    : dialog_(dialog), combos_(std::move(combos)), connection_(std::make_unique<QObject>()) {
+  QObject::connect(qApp, &QApplication::focusChanged, connection_.get(),
+                   [this](QWidget*, QWidget* now) {
+                     if (QComboBox* combo = Owning(now)) last_ = combo;
+                   });
+}
+
+QComboBox* ComboFocus::Current() const {
+  if (QComboBox* combo = Owning(dialog_->focusWidget())) return combo;
+  return last_;
+}
+
+QComboBox* ComboFocus::Owning(const QWidget* w) const {
+  if (w == nullptr) return nullptr;
+  for (QComboBox* combo : combos_)
+    if (w == combo || combo->isAncestorOf(w)) return combo;
+  return nullptr;
+}
+
+QPushButton* AddButton(QBoxLayout* row, const QString& text) {
+  auto* button = new QPushButton(text);
+  button->setAutoDefault(false);
+  row->addWidget(button);
+  return button;
+}
+
+}  // namespace lt::qt

@@ -1,0 +1,50 @@
+// Small pieces the dialogs share: history combo boxes, the button row and
+// the text conversions of the options structs.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QBoxLayout;
+class QComboBox;
+class QPushButton;
+class QWidget;
+
+namespace lt::qt {
+
+// An editable combo box that never adds what is typed to its list.
+QComboBox* NewHistoryCombo(QWidget* parent, int maxLength);
+// Replaces the list of `combo` by `history` and shows `text` in its edit.
+void FillHistoryCombo(QComboBox* combo, const std::vector<std::string>& history,
+                      const std::string& text);
+std::string ComboText(const QComboBox* combo);
+// Removes the entry shown in the edit of `combo` from its list; false when
+// the text is not one of its entries.
+bool RemoveShownEntry(QComboBox* combo);
+
+// Remembers which of a dialog's combo boxes had the keyboard focus last, so
+// that a button ("&Delete") can act on it after taking the focus itself.
+class ComboFocus {
+ public:
+  ComboFocus(QWidget* dialog, std::vector<QComboBox*> combos);
+  // The combo box holding the focus now or, failing that, the last one that
+  // held it; nullptr when none did.
+  QComboBox* Current() const;
+
+ private:
+  QComboBox* Owning(const QWidget* w) const;
+
+  QWidget* dialog_;
+  std::vector<QComboBox*> combos_;
+  QComboBox* last_ = nullptr;
+  // Holds the focus connection; gone (and disconnected) with this object.
+  std::unique_ptr<QObject> connection_;
+};
+
+// A push button added to `row`.
+QPushButton* AddButton(QBoxLayout* row, const QString& text);
+
+}  // namespace lt::qt

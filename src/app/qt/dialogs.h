@@ -1,0 +1,37 @@
+// The dialogs of the main window, each a thin form over the options struct
+// of its core function: it shows the options (and the history lists), and
+// on "&Ok" writes what the user chose back into them.
+#pragma once
+
+#include <string_view>
+
+#include "platform/ui.h"
+
+class QWidget;
+
+namespace lt {
+class SearchDriver;
+struct SearchRestrictions;
+}  // namespace lt
+
+namespace lt::qt {
+
+// What the dialogs read besides their options.
+struct DialogContext {
+  const SearchDriver* driver = nullptr;              // filter settings and their recent lists
+  const SearchRestrictions* restrictions = nullptr;  // "Search Options" words and histories
+  int searchForKind = 0;                             // captions of the "Search Options" groups
+};
+
+// Shows the dialog of this resource name modally over parent and fills
+// options (the options struct of that dialog). False when it was cancelled
+// or the name is not a dialog of this build. Names: "OPENFILES" and
+// "OPENTEXTFILE" (OpenFilesOptions), "FOLDERDLG" and "FILELISTDLG"
+// (DirectoryDialogOptions), "SEARCHFAVDLG" (FavoritesSearchOptions),
+// "RESTRICTDLG" (RestrictDialogOptions), "SAVEASDLG" (SaveAsOptions),
+// "SAVEFILE" (SaveFileOptions), "SAVEDLG" (ReplaceAppendOptions), "WARNDLG"
+// (WarnDialogOptions).
+bool RunDialog(QWidget* parent, std::string_view name, DialogOptions& options,
+               const DialogContext& context);
+
+}  // namespace lt::qt

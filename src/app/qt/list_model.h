@@ -1,0 +1,46 @@
+// A Qt table model over a list-view store. Workers add rows to the store
+// from their own threads; the model looks at the store's change counter a
+// few times a second and tells the view in one batch, never per row. The
+// cells are read from the store when the view paints them.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QIcon>
+#include <QTimer>
+#include <cstdint>
+#include <vector>
+
+#include "platform/list_view.h"
+
+namespace lt::qt {
+
+class ListModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  explicit ListModel(ListView& view, QObject* parent = nullptr);
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+  ListView& view() { return view_; }
+  // Brings the model up to the store now (the timer does it every interval).
+  void Refresh();
+  void SetInterval(int ms) { timer_.setInterval(ms); }
+  // The icons of the own image list, by image index.
+  static QIcon RowIcon(int image);
+
+ signals:
+  void refreshed(int rows);
+
+ private:
+  ListView& view_;
+  QTimer timer_;
+  std::uint64_t seen_ = ~std::uint64_t{0};
+  int rows_ = 0;
+  int columns_ = 0;
+  std::vector<QString> captions_;
+};
+
+}  // namespace lt::qt

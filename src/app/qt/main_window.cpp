@@ -1,0 +1,922 @@
+#include "app/qt/main_window.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDesktopServices>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTableView>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QUrl>
+#include <map>
+#include <set>
+
+#include "app/qt/commands.h"
+#include "app/qt/list_model.h"
+#include "app/qt/qt_text.h"
+#include "app/qt/qt_ui.h"
+#include "engine/url_norm.h"
+#include "platform/atomic_file.h"
+#include "platform/text.h"
+
+namespace lt::qt {
+
+namespace {
+
+// Commands the frame carries out in this build (beyond the ranges).
+const std::set<int> kFrameCommands = {1400, 1405, 1454, 1415, 1420, 1422, 1440, 4221, 1452,
+                                      1462, 1465, 1471, 1477, 1478, 1480, 1481, 1482, 5201,
+                                      5202, 1455, 6214, 6215, 6216, 6217, 6218, 6219, 1545,
+                                      1439, 4223, 4224, 4225, 4226, 4227};
+// Commands the window carries out itself.
+const std::set<int> kWindowCommands = {1434, 1435, 1445, 1450, 1451, 1453, 1458, 1488, 1544,
+                                       1540, 1542, 6200, 6202, 6204, 6206, 6208, 6210, 6212};
+
+constexpr int kCmdPrint = 1434, kCmdPrinterFont = 1435, kCmdResize = 1445, kCmdNewWindow = 1450,
+              kCmdTextWindow = 1451, kCmdDomainButton = 1453, kCmdExplorer = 1458,
+              kCmdBuildDomains = 1488, kCmdToggleView = 1544, kCmdHelp = 1540, kCmdAbout = 1542;
+
+QIcon ToolbarIcon(int id) {
+  QStyle* s = QApplication::style();
+  switch (id) {
+    case 1400:
+      return s->standardIcon(QStyle::SP_DialogOpenButton);
+    case 1405:
+      return s->standardIcon(QStyle::SP_DirOpenIcon);
+    case 1412:
+      return s->standardIcon(QStyle::SP_DriveNetIcon);
+    case 1455:
+      return s->standardIcon(QStyle::SP_DirHomeIcon);
+    case 1454:
+      return s->standardIcon(QStyle::SP_DirLinkIcon);
+    case 1410:
+      return s->standardIcon(QStyle::SP_FileDialogContentsView);
+    case 1414:
+      return s->standardIcon(QStyle::SP_FileDialogDetailedView);
+    case 1502:
+      return s->standardIcon(QStyle::SP_FileDialogListView);
+    case 1415:
+      return s->standardIcon(QStyle::SP_FileDialogInfoView);
+    case 1420:
+      return s->standardIcon(QStyle::SP_DialogSaveButton);
+    case 1422:
+      return s->standardIcon(QStyle::SP_FileIcon);
+    case 1434:
+      return s->standardIcon(QStyle::SP_DesktopIcon);
+    case 4221:
+      return s->standardIcon(QStyle::SP_FileLinkIcon);
+    case 1440:
+      return s->standardIcon(QStyle::SP_FileDialogNewFolder);
+    case 1442:
+      return s->standardIcon(QStyle::SP_FileDialogStart);
+    case 1453:
+      return s->standardIcon(QStyle::SP_DirClosedIcon);
+    case 1445:
+      return s->standardIcon(QStyle::SP_ArrowRight);
+    case 1456:
+      return s->standardIcon(QStyle::SP_ComputerIcon);
+    case 1450:
+      return s->standardIcon(QStyle::SP_TitleBarNormalButton);
+    case 1451:
+      return s->standardIcon(QStyle::SP_FileDialogToParent);
+    case 1458:
+      return s->standardIcon(QStyle::SP_DirIcon);
+    case 1452:
+      return s->standardIcon(QStyle::SP_DialogResetButton);
+    case 1462:
+      return s->standardIcon(QStyle::SP_BrowserStop);
+    case 1465:
+      return s->standardIcon(QStyle::SP_MediaSkipForward);
+    case 1471:
+      return s->standardIcon(QStyle::SP_DialogCloseButton);
+    default:
+      return {};
+  }
+}
+
+QString MenuText(const char* text) {
+  QString t = QString::fromUtf8(text);
+  const int tab = t.indexOf('\t');
+  return tab < 0 ? t : t.left(tab);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- building
+
+MainWindow::MainWindow(Frame& frame, QtUi& ui, int windowMode)
+    : frame_(frame), ui_(ui), textPaneMode_(windowMode >= 10) {
+  setWindowTitle(kProgramName);
+  setObjectName(textPaneMode_ ? "linktrawl text pane" : "linktrawl");
+  setAcceptDrops(true);
+  ui_.SetWindow(this);
+  DialogContext context;
+  context.driver = &frame_.driver();
+  context.restrictions = &frame_.restrictions();
+  ui_.SetDialogContext(context);
+  BuildCentral();
+  BuildMenus();
+  BuildToolbar();
+  if (!textPaneMode_) BuildSearchBar();
+  BuildStatusBar();
+  connect(&ui_, &QtUi::statusChanged, this, &MainWindow::RefreshStatus);
+  frame_.driver().onRecentFilesChanged = [this] {
+    QMetaObject::invokeMethod(
+        this, [this] { RebuildReopenMenu(); }, Qt::QueuedConnection);
+  };
+  RebuildReopenMenu();
+  RebuildColumnMenus();
+  RefreshCommandStates();
+  RestoreGeometry();
+}
+
+MainWindow::~MainWindow() {
+  frame_.driver().onRecentFilesChanged = nullptr;
+  ui_.SetWindow(nullptr);
+}
+
+QAction* MainWindow::action(int id) const {
+  auto it = actions_.find(id);
+  return it == actions_.end() ? nullptr : it->second;
+}
+
+QMenu* MainWindow::MenuFor(const QString& path) {
+  auto it = menus_.find(path);
+  if (it != menus_.end()) return it->second;
+  const int bar = path.lastIndexOf('|');
+  QMenu* menu = nullptr;
+  if (bar < 0) {
+    menu = menuBar()->addMenu(path);
+  } else {
+    menu = MenuFor(path.left(bar))->addMenu(path.mid(bar + 1));
+  }
+  menus_[path] = menu;
+  return menu;
+}
+
+void MainWindow::BuildMenus() {
+  if (textPaneMode_) {
+    menuBar()->hide();  // a text-pane window has no menu
+  }
+  for (const MenuCommand& c : MenuCommands()) {
+    QMenu* menu = MenuFor(QString::fromUtf8(c.menu));
+    if (c.id == 0) {
+      menu->addSeparator();
+      continue;
+    }
+    QAction* a = menu->addAction(MenuText(c.text));
+    a->setData(c.id);
+    a->setCheckable(c.checkable);
+    if (c.shortcut) a->setShortcut(QKeySequence(QString::fromUtf8(c.shortcut)));
+    connect(a, &QAction::triggered, this, [this, id = c.id] { RunCommand(id); });
+    actions_[c.id] = a;
+    if (c.id == 1400) {
+      reopenMenu_ = MenuFor("&File")->addMenu("&Reopen");
+      MenuFor("&File")->insertMenu(actions_[1405], reopenMenu_);
+    }
+    if (c.id == 1500) deleteColumnMenu_ = MenuFor("&Edit")->addMenu("&Delete Column");
+    if (c.id == 1439) perColumnMenu_ = MenuFor("&View|Hit &rates")->addMenu("Per &Column");
+  }
+  // Commands without a menu entry of their own, still reachable by id.
+  for (int id : {1440, 4221, 1450, 1451, 1453, 1458, 4224, 4225, 4226, 4227, 6200, 6202, 6204, 6206,
+                 6208, 6210, 6212}) {
+    if (actions_.count(id)) continue;
+    QAction* a = new QAction(this);
+    a->setData(id);
+    connect(a, &QAction::triggered, this, [this, id] { RunCommand(id); });
+    actions_[id] = a;
+  }
+  actions_[4225]->setText("Cut off Para&meters");
+  actions_[4224]->setText("&Unescape Urls");
+  actions_[4226]->setText("Cut off Para&meters");
+  actions_[4227]->setText("Unescape &Yahoo Urls");
+  actions_[4223]->setShortcut({});
+  // The presets whose folder is known here (added at start-up).
+  QMenu* lists = MenuFor("File &List");
+  const struct {
+    int id;
+    const char* text;
+  } dynamicPresets[] = {{kCmdTasksFolder, "T&asks Folder"},
+                        {kCmdPrefetch, "&Prefetch Files"},
+                        {kCmdDownloadedPrograms, "Do&wnloaded Program Files"},
+                        {kCmdReparse, "R&eparse Points"}};
+  for (const auto& p : dynamicPresets) {
+    if (!frame_.driver().PresetAvailable(p.id)) continue;
+    QAction* a = lists->addAction(p.text);
+    a->setData(p.id);
+    connect(a, &QAction::triggered, this, [this, id = p.id] { RunCommand(id); });
+    actions_[p.id] = a;
+  }
+}
+
+void MainWindow::BuildToolbar() {
+  toolbar_ = addToolBar("Toolbar");
+  toolbar_->setObjectName("toolbar");
+  const std::vector<int> textPaneTools = {6200, 6202, 6212, 6204, 6208, 6206,
+                                          0,    1450, 1451, 0,    6210, 1471};
+  const std::vector<int>& tools = textPaneMode_ ? textPaneTools : ToolbarCommands();
+  for (int id : tools) {
+    if (id == 0) {
+      toolbar_->addSeparator();
+      continue;
+    }
+    QAction* a = action(id);
+    if (!a) continue;
+    a->setIcon(ToolbarIcon(id));
+    if (const char* tip = ToolTip(id, false)) a->setToolTip(tip);
+    if (a->text().isEmpty()) a->setText(a->toolTip());
+    toolbar_->addAction(a);
+  }
+  static const std::map<int, const char*> kTextPaneTips = {
+      {6200, "Open File"}, {6202, "Save as"},
+      {6204, "Find"},      {6206, "Toggle Word break"},
+      {6208, "Font"},      {6210, "Stop current Process"},
+      {6212, "Reload"}};
+  for (const auto& [id, tip] : kTextPaneTips) {
+    actions_[id]->setToolTip(tip);
+    actions_[id]->setText(tip);
+  }
+  // The drop-down of "Select Files" holds the recent files.
+  if (QAction* open = action(1400); open && !textPaneMode_) open->setMenu(reopenMenu_);
+}
+
+void MainWindow::BuildSearchBar() {
+  searchBar_ = addToolBar("Search options");
+  searchBar_->setObjectName("searchbar");
+  kindHttp_ = new QRadioButton("http, ftp");
+  kindHttp_->setObjectName("4800");
+  kindOther_ = new QRadioButton;
+  kindCombo_ = new QComboBox;
+  kindCombo_->setObjectName("4802");
+  for (int k = 1; k < kSearchForKinds; ++k)
+    kindCombo_->addItem(QString::fromStdString(SearchForLabel(k, frame_.options()).substr(12)), k);
+  userString_ = new QComboBox;
+  userString_->setObjectName("4808");
+  userString_->setEditable(true);
+  userString_->setMinimumContentsLength(12);
+  userString_->setToolTip("Search string of \"User\"");
+  dupAll_ = new QRadioButton("all");
+  dupAll_->setObjectName("4805");
+  dupNone_ = new QRadioButton("no duplicates");
+  dupNone_->setObjectName("4806");
+  auto* kindGroup = new QWidget;
+  auto* dupGroup = new QWidget;
+  // Two separate exclusive groups: the kind and the duplicate mode.
+  kindHttp_->setParent(kindGroup);
+  kindOther_->setParent(kindGroup);
+  dupAll_->setParent(dupGroup);
+  dupNone_->setParent(dupGroup);
+  searchBar_->addWidget(kindHttp_);
+  searchBar_->addWidget(kindOther_);
+  searchBar_->addWidget(kindCombo_);
+  searchBar_->addWidget(userString_);
+  searchBar_->addSeparator();
+  searchBar_->addWidget(dupAll_);
+  searchBar_->addWidget(dupNone_);
+  auto* kinds = new QButtonGroup(this);
+  kinds->addButton(kindHttp_);
+  kinds->addButton(kindOther_);
+  auto* dups = new QButtonGroup(this);
+  dups->addButton(dupAll_);
+  dups->addButton(dupNone_);
+  for (QRadioButton* b : {kindHttp_, kindOther_, dupAll_, dupNone_})
+    connect(b, &QRadioButton::toggled, this, [this] { ReadSearchBar(); });
+  connect(kindCombo_, &QComboBox::currentIndexChanged, this, [this] {
+    if (!searchBarUpdating_) kindOther_->setChecked(true);
+    ReadSearchBar();
+  });
+  connect(userString_, &QComboBox::currentTextChanged, this, [this] { ReadSearchBar(); });
+  frame_.driver().takeOverSearchOptionsBar = [] {};
+  ShowSearchOptions();
+}
+
+void MainWindow::ShowSearchOptions() {
+  if (!searchBar_) return;
+  searchBarUpdating_ = true;
+  const SearchOptions& o = frame_.options();
+  if (o.searchForKind == 0) {
+    kindHttp_->setChecked(true);
+  } else {
+    kindOther_->setChecked(true);
+    kindCombo_->setCurrentIndex(kindCombo_->findData(o.searchForKind));
+  }
+  userString_->setEditText(ToQString(o.userString));
+  dupAll_->setChecked(o.duplicateMode == 0);
+  dupNone_->setChecked(o.duplicateMode == 2);
+  searchBarUpdating_ = false;
+}
+
+void MainWindow::ReadSearchBar() {
+  if (searchBarUpdating_ || !searchBar_) return;
+  SearchOptions& o = frame_.options();
+  o.searchForKind = kindHttp_->isChecked() ? 0 : kindCombo_->currentData().toInt();
+  o.userString = FromQString(userString_->currentText());
+  if (dupAll_->isChecked()) o.duplicateMode = 0;
+  if (dupNone_->isChecked()) o.duplicateMode = 2;
+}
+
+void MainWindow::BuildStatusBar() {
+  for (int i = 0; i < 3; ++i) {
+    status_[i] = new QLabel;
+    status_[i]->setObjectName(QString("status%1").arg(i));
+  }
+  statusIcon_ = new QLabel;
+  progress_ = new QProgressBar;
+  progress_->setMaximumWidth(160);
+  progress_->setRange(0, 100);
+  progress_->hide();
+  statusBar()->addWidget(status_[0], 3);
+  statusBar()->addWidget(statusIcon_);
+  statusBar()->addWidget(status_[1], 2);
+  statusBar()->addWidget(progress_);
+  statusBar()->addPermanentWidget(status_[2]);
+  status_[2]->setMinimumWidth(80);
+  status_[2]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
+
+void MainWindow::BuildCentral() {
+  table_ = new QTableView;
+  table_->setObjectName("mainlist");
+  model_ = new ListModel(frame_.list().view(), this);
+  table_->setModel(model_);
+  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  table_->setShowGrid(false);
+  table_->setWordWrap(false);
+  table_->verticalHeader()->hide();
+  table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 4);
+  table_->horizontalHeader()->setStretchLastSection(true);
+  table_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(table_, &QTableView::customContextMenuRequested, this, &MainWindow::ShowContextMenu);
+  connect(table_, &QTableView::doubleClicked, this, &MainWindow::OpenRow);
+  connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this] { SyncSelectionToStore(); });
+  auto widths = [this] {
+    const ListView& v = frame_.list().view();
+    for (int c = 0; c < v.ColumnCount(); ++c)
+      if (v.ColumnWidth(c) > 0) table_->setColumnWidth(c, v.ColumnWidth(c));
+  };
+  connect(model_, &ListModel::modelReset, this, widths);
+  widths();
+
+  domainTree_ = new QTreeWidget;
+  domainTree_->setHeaderLabels({"Domain", "Items"});
+  domainTable_ = new QTableView;
+  domainModel_ = new ListModel(frame_.list().domainView(), this);
+  domainTable_->setModel(domainModel_);
+  domainTable_->verticalHeader()->hide();
+  domainTable_->horizontalHeader()->setStretchLastSection(true);
+  connect(domainTable_, &QTableView::doubleClicked, this, &MainWindow::OpenRow);
+  auto* domainSplit = new QSplitter;
+  domainSplit->addWidget(domainTree_);
+  domainSplit->addWidget(domainTable_);
+  domainSplit->setStretchFactor(1, 3);
+  connect(domainTree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+    if (!item || frame_.list().operationCode.load() != 0) return;
+    ListView& d = frame_.list().domainView();
+    d.DeleteAllRows();
+    frame_.list().domainCounter = -1;
+    if (d.ColumnCount() == 0) d.InsertColumn(0, "Url", 500);
+    for (const QVariant& v : item->data(0, Qt::UserRole).toList())
+      frame_.list().AddDomainItem(frame_.list().view().CellText(v.toInt(), 0), 1);
+    domainModel_->Refresh();
+  });
+
+  stack_ = new QStackedWidget;
+  stack_->addWidget(table_);
+  stack_->addWidget(domainSplit);
+
+  textPane_ = new QTextEdit;
+  textPane_->setObjectName("textpane");
+  textPane_->setAcceptRichText(false);
+  textPane_->setLineWrapMode(QTextEdit::NoWrap);
+  split_ = new QSplitter(Qt::Vertical);
+  split_->addWidget(stack_);
+  split_->addWidget(textPane_);
+  if (textPaneMode_) {
+    stack_->hide();
+  } else {
+    split_->setSizes({600, 0});
+  }
+  setCentralWidget(split_);
+}
+
+// ---------------------------------------------------------------- commands
+
+bool MainWindow::IsAvailable(int id) const {
+  if (kWindowCommands.count(id)) return true;
+  if (kFrameCommands.count(id)) {
+    if (id >= 6214 && id <= 6219 && id != 6216 && id != 6218)
+      return frame_.driver().PresetAvailable(id);
+    return true;
+  }
+  return (id >= kCmdHitRatesFirst && id < kCmdHitRatesFirst + kListColumns) ||
+         (id >= kCmdDeleteColumnFirst && id < kCmdDeleteColumnFirst + kMaxColumns) ||
+         (id >= cmd::kReopenFirst && id < cmd::kReopenFirst + kRecentFilesCount);
+}
+
+void MainWindow::RefreshCommandStates() {
+  for (auto& [id, a] : actions_) a->setEnabled(IsAvailable(id));
+  if (QAction* a = action(cmd::kRebuildDomains))
+    a->setChecked(frame_.driver().rebuildDomainsAfterSearch);
+  const bool domain = frame_.list().domainViewShown;
+  for (int id : {1420, 1422, 1434, 1453}) {
+    const bool alt = id == 1453 ? domainsBuilt_ : domain;
+    if (QAction* a = action(id)) a->setToolTip(ToolTip(id, alt));
+  }
+  const int code = frame_.list().operationCode.load();
+  if (QAction* a = action(1462)) a->setToolTip(ToolTip(1462, code != 0 && code != 1 && code != 2));
+}
+
+bool MainWindow::RunCommand(int id) {
+  if (!IsAvailable(id)) return false;
+  bool done = true;
+  const bool busy = frame_.list().operationCode.load() != 0;
+  switch (id) {
+    case kCmdPrint:
+      PrintList();
+      break;
+    case kCmdPrinterFont:
+      ChoosePrinterFont();
+      break;
+    case kCmdResize:
+      ResizeColumns();
+      break;
+    case kCmdNewWindow:
+      StartSecondInstance(false);
+      break;
+    case kCmdTextWindow:
+      StartSecondInstance(true);
+      break;
+    case kCmdExplorer:
+      ShowInFileManager();
+      break;
+    case kCmdHelp:
+      ShowHelp();
+      break;
+    case kCmdAbout:
+      ShowAbout();
+      break;
+    case kCmdBuildDomains:
+      if (busy) return false;
+      BuildDomains();
+      break;
+    case kCmdToggleView:
+      ToggleView();
+      break;
+    case kCmdDomainButton:
+      if (domainsBuilt_)
+        ToggleView();
+      else if (!busy)
+        BuildDomains();
+      break;
+    case 6200:
+    case 6202:
+    case 6204:
+    case 6206:
+    case 6208:
+    case 6210:
+    case 6212:
+      TextPaneCommand(id);
+      break;
+    default:
+      if (id == cmd::kSelectFiles || id == cmd::kSelectDirectory) ReadSearchBar();
+      done = frame_.Command(id);
+      break;
+  }
+  RefreshCommandStates();
+  if (frame_.closeRequested()) close();
+  return done;
+}
+
+void MainWindow::HandleMessage(int message, std::intptr_t wparam, std::intptr_t lparam) {
+  switch (message) {
+    case msg::kRebuildDomains:
+      BuildDomains();
+      break;
+    case msg::kTextPaneOpen:
+      OpenInTextPane(ToQString(frame_.startup().handOverPath));
+      break;
+    case msg::kOpenHandedFile:
+      if (textPaneMode_) {
+        OpenInTextPane(ToQString(frame_.startup().handOverPath));
+        break;
+      }
+      frame_.HandleMessage(message, wparam, lparam);
+      break;
+    default:
+      frame_.HandleMessage(message, wparam, lparam);
+      break;
+  }
+  RefreshCommandStates();
+  if (frame_.closeRequested()) close();
+}
+
+// ---------------------------------------------------------------- status and list
+
+void MainWindow::RefreshStatus() {
+  for (int i = 0; i < 3; ++i) status_[i]->setText(ToQString(ui_.StatusText(i)));
+  const int icon = ui_.StatusIcon();
+  statusIcon_->setPixmap(icon < 0 ? QPixmap() : ListModel::RowIcon(icon).pixmap(16, 16));
+  const int p = ui_.Progress();
+  progress_->setVisible(p >= 0);
+  if (p >= 0) progress_->setValue(p);
+  RefreshCommandStates();
+}
+
+void MainWindow::ShowRow(const ListView& view, int row) {
+  QTableView* t = &view == &frame_.list().domainView() ? domainTable_ : table_;
+  ListModel* m = static_cast<ListModel*>(t->model());
+  m->Refresh();
+  if (row < 0 || row >= m->rowCount()) return;
+  const QModelIndex index = m->index(row, 0);
+  t->selectionModel()->setCurrentIndex(
+      index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  t->scrollTo(index);
+  t->setFocus();
+}
+
+void MainWindow::SyncSelectionToStore() {
+  ListView& v = frame_.list().view();
+  v.SetState(-1, kRowSelected | kRowFocused, 0);
+  for (const QModelIndex& i : table_->selectionModel()->selectedRows())
+    v.SetState(i.row(), kRowSelected, kRowSelected);
+  const QModelIndex current = table_->currentIndex();
+  if (current.isValid()) v.SetState(current.row(), kRowFocused, kRowFocused);
+}
+
+void MainWindow::RebuildColumnMenus() {
+  const ColumnMenus& menus = frame_.list().columnMenus();
+  auto fill = [this](QMenu* menu, const std::vector<ColumnMenuItem>& items) {
+    if (!menu) return;
+    menu->clear();
+    for (const ColumnMenuItem& item : items) {
+      QAction* a = menu->addAction(ToQString(item.caption));
+      if (item.id == 0) {
+        a->setEnabled(false);
+        continue;
+      }
+      connect(a, &QAction::triggered, this, [this, id = item.id] { RunCommand(id); });
+    }
+  };
+  fill(deleteColumnMenu_, menus.deleteColumn);
+  fill(perColumnMenu_, menus.perColumn);
+}
+
+void MainWindow::RebuildReopenMenu() {
+  if (!reopenMenu_) return;
+  reopenMenu_->clear();
+  const auto& recent = frame_.driver().recentFiles;
+  if (recent.empty()) {
+    reopenMenu_->addAction("(empty)")->setEnabled(false);
+    return;
+  }
+  for (std::size_t i = 0; i < recent.size(); ++i) {
+    const int id = cmd::kReopenFirst + static_cast<int>(i);
+    QAction* a = reopenMenu_->addAction(ToQString(recent[i]));
+    connect(a, &QAction::triggered, this, [this, id] { RunCommand(id); });
+  }
+}
+
+void MainWindow::ShowContextMenu(const QPoint& at) {
+  QMenu menu(this);
+  const MainList& list = frame_.list();
+  const bool urls =
+      (list.ListKind == 0 || list.ListKind == 10 || list.ListKind == 11 || list.ListKind == 14) &&
+      list.searchForKind <= 3;
+  if (urls) {
+    menu.addAction(action(4224));
+    menu.addAction(action(4226));
+    menu.addAction(action(4227));
+    menu.addSeparator();
+    for (int id : {2110, 2112, 2114}) {
+      QAction* a = menu.addAction(id == 2110   ? "Batch D&ownload"
+                                  : id == 2112 ? "Read &Internet Files"
+                                               : "&Test Url Status");
+      a->setEnabled(IsAvailable(id));
+      connect(a, &QAction::triggered, this, [this, id] { RunCommand(id); });
+    }
+    menu.addSeparator();
+  }
+  QMenu* sort = menu.addMenu(urls ? "&Sort Urls by" : "&Sort Items by");
+  for (int id : {1551, 1552, 1555, 1557, 1553, 1554})
+    if (QAction* a = action(id)) sort->addAction(a);
+  if (list.ListKind == 31) {
+    QAction* a = menu.addAction("&Delete Duplicates from Disk");
+    a->setEnabled(IsAvailable(4228));
+  }
+  menu.addSeparator();
+  menu.addAction(action(1422));
+  menu.addAction(action(kCmdExplorer));
+  action(kCmdExplorer)->setText("Explorer");
+  if (modalAllowed_) menu.exec(table_->viewport()->mapToGlobal(at));
+}
+
+std::string MainWindow::RowPath() const {
+  const MainList& list = frame_.list();
+  const int row = table_->currentIndex().isValid() ? table_->currentIndex().row() : -1;
+  if (row < 0) return {};
+  if (list.ListKind == 33) return list.view().CellText(row, 1);
+  const bool ctrl = QApplication::keyboardModifiers() & Qt::ControlModifier;
+  for (int c = 0; c < list.columnCount(); ++c) {
+    const std::string caption = list.columnCaption(c);
+    if ((ctrl && EqualsFolded(caption, "Duplicate")) || (!ctrl && EqualsFolded(caption, "File"))) {
+      std::string path = list.view().CellText(row, c);
+      if (!path.empty() && path[0] != '/' && !list.relativeBase.empty())
+        path = JoinPath(list.relativeBase, path);
+      return path;
+    }
+  }
+  return {};
+}
+
+void MainWindow::ShowInFileManager() {
+  const std::string path = RowPath();
+  if (path.empty()) return;
+  const QUrl url = QUrl::fromLocalFile(ToQString(path));
+  QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1",
+                                                     "/org/freedesktop/FileManager1",
+                                                     "org.freedesktop.FileManager1", "ShowItems");
+  call << QStringList{url.toString()} << QString();
+  const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
+  if (reply.type() == QDBusMessage::ReplyMessage) return;
+  // No file manager answers: open the folder instead.
+  QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(ToQString(path)).absolutePath()));
+}
+
+void MainWindow::OpenRow(const QModelIndex& index) {
+  if (!index.isValid()) return;
+  const ListView& v =
+      index.model() == domainModel_ ? frame_.list().domainView() : frame_.list().view();
+  std::string text = v.CellText(index.row(), 0);
+  std::string domain;
+  if (text.rfind("www.", 0) == 0) text = "http://" + text;
+  if (!UrlDomain(text, domain)) return;  // not an address
+  const QUrl url(ToQString(text));
+  const QString scheme = url.scheme().toLower();
+  if (scheme != "http" && scheme != "https" && scheme != "ftp") return;
+  QDesktopServices::openUrl(url);
+}
+
+void MainWindow::StartSecondInstance(bool textWindow) {
+  const QRect r = geometry();
+  const std::string payload = textWindow ? ":CM2:" : std::string();
+  const std::string line = HandOverCommandLine(payload, r.left(), r.top(), r.right(), r.bottom());
+  // The new instance gets the hand-over as one argument; no shell is involved.
+  const bool started =
+      QProcess::startDetached(QApplication::applicationFilePath(), {ToQString(line)});
+  if (!started)
+    ui_.MessageBox("Could not start a second window.", kProgramName, MsgIcon::kWarning,
+                   MsgButtons::kOk);
+}
+
+void MainWindow::PrintList() {
+  if (!modalAllowed_) return;
+  int rows = 0;
+  const std::string text =
+      BuildListText(frame_.MainExportSource(), frame_.exportSettings(), false, 0, &rows);
+  if (rows == 0) {
+    ui_.MessageBox("List is empty !", kProgramName, MsgIcon::kInformation, MsgButtons::kOk);
+    return;
+  }
+  QPrinter printer;
+  QPrintDialog dialog(&printer, this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  QTextDocument doc;
+  doc.setDefaultFont(printerFont_);
+  doc.setPlainText(ToQString(text));
+  doc.print(&printer);
+}
+
+void MainWindow::ChoosePrinterFont() {
+  if (!modalAllowed_) return;
+  bool ok = false;
+  const QFont f = QFontDialog::getFont(&ok, printerFont_, this, "Printer Font");
+  if (ok) printerFont_ = f;
+}
+
+void MainWindow::ShowHelp() {
+  auto* browser = new QTextBrowser;
+  browser->setAttribute(Qt::WA_DeleteOnClose);
+  browser->setWindowTitle("Linktrawl Help");
+  browser->setOpenExternalLinks(true);
+  browser->setSource(QUrl("qrc:/help/linktrawl.html"));
+  browser->resize(760, 640);
+  browser->show();
+}
+
+void MainWindow::ShowAbout() {
+  ui_.MessageBox(
+      "Linktrawl 0.2\n\nFinds URLs, e-mail addresses, IP addresses and other items in files, "
+      "directory trees, standard input and web pages, and keeps them in one list.\n\n"
+      "Licence: MIT. Built with Qt " QT_VERSION_STR ".",
+      "About Linktrawl", MsgIcon::kInformation, MsgButtons::kOk);
+}
+
+void MainWindow::BuildDomains() {
+  MainList& list = frame_.list();
+  std::map<std::string, QVariantList> domains;
+  const int rows = list.view().RowCount();
+  for (int r = 0; r < rows; ++r) {
+    std::string domain;
+    if (!UrlDomain(list.view().CellText(r, 0), domain)) continue;
+    domains[ToLowerCopy(domain)].append(r);
+  }
+  domainTree_->clear();
+  for (const auto& [domain, items] : domains) {
+    auto* item = new QTreeWidgetItem({ToQString(domain), QString::number(items.size())});
+    item->setData(0, Qt::UserRole, items);
+    domainTree_->addTopLevelItem(item);
+  }
+  domainsBuilt_ = true;
+  ShowDomainView(true);
+}
+
+void MainWindow::ToggleView() {
+  if (!domainsBuilt_) return;
+  ShowDomainView(!frame_.list().domainViewShown);
+}
+
+void MainWindow::ShowDomainView(bool shown) {
+  frame_.list().domainViewShown = shown && domainsBuilt_;
+  stack_->setCurrentIndex(frame_.list().domainViewShown ? 1 : 0);
+  RefreshCommandStates();
+}
+
+void MainWindow::ResizeColumns() {
+  table_->resizeColumnsToContents();
+  for (int c = 0; c < model_->columnCount(); ++c)
+    frame_.list().view().SetColumnWidth(c, table_->columnWidth(c));
+}
+
+// ---------------------------------------------------------------- text pane
+
+bool MainWindow::OpenInTextPane(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) {
+    ui_.SetStatusPart(0, FromQString(QString("Cannot open %1").arg(path)));
+    return false;
+  }
+  const QByteArray bytes = f.read(64 << 20);
+  textPane_->setPlainText(ToQString(std::string_view(bytes.constData(), bytes.size())));
+  textPaneFile_ = path;
+  if (!textPaneMode_) split_->setSizes({400, 300});
+  ui_.SetStatusPart(0, "Ready.");
+  return true;
+}
+
+void MainWindow::TextPaneCommand(int id) {
+  switch (id) {
+    case 6200: {
+      if (!modalAllowed_) return;
+      const QString path = QFileDialog::getOpenFileName(this, "Open File");
+      if (!path.isEmpty()) OpenInTextPane(path);
+      break;
+    }
+    case 6202: {
+      if (!modalAllowed_) return;
+      const QString path = QFileDialog::getSaveFileName(this, "Save as", textPaneFile_);
+      if (path.isEmpty()) return;
+      AtomicFile out;
+      if (!out.Open(FromQString(path), false) ||
+          !out.Write(FromQString(textPane_->toPlainText())) || !out.Commit()) {
+        ui_.MessageBox(
+            Format("Can not write %s !\n%s", FromQString(path).c_str(), out.error().c_str()),
+            kProgramName, MsgIcon::kError, MsgButtons::kOk);
+      }
+      break;
+    }
+    case 6204: {
+      if (!modalAllowed_) return;
+      bool ok = false;
+      const QString what = QInputDialog::getText(this, "Find", "Find:", QLineEdit::Normal, {}, &ok);
+      if (ok && !what.isEmpty() && !textPane_->find(what)) {
+        textPane_->moveCursor(QTextCursor::Start);
+        textPane_->find(what);
+      }
+      break;
+    }
+    case 6206:
+      textPane_->setLineWrapMode(textPane_->lineWrapMode() == QTextEdit::NoWrap
+                                     ? QTextEdit::WidgetWidth
+                                     : QTextEdit::NoWrap);
+      break;
+    case 6208: {
+      if (!modalAllowed_) return;
+      bool ok = false;
+      const QFont f = QFontDialog::getFont(&ok, textPane_->font(), this, "Font");
+      if (ok) textPane_->setFont(f);
+      break;
+    }
+    case 6210:
+      frame_.Command(cmd::kStop);
+      break;
+    case 6212:
+      if (!textPaneFile_.isEmpty()) OpenInTextPane(textPaneFile_);
+      break;
+    default:
+      break;
+  }
+}
+
+// ---------------------------------------------------------------- drop and close
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  QStringList paths;
+  for (const QUrl& url : event->mimeData()->urls())
+    if (url.isLocalFile()) paths << url.toLocalFile();
+  DropPaths(paths);
+  event->acceptProposedAction();
+}
+
+void MainWindow::DropPaths(const QStringList& paths) {
+  if (paths.isEmpty()) return;
+  if (textPaneMode_) {
+    OpenInTextPane(paths.first());
+    return;
+  }
+  std::vector<std::string> list;
+  for (const QString& p : paths) list.push_back(FromQString(p));
+  ReadSearchBar();
+  frame_.DropFiles(list);
+  table_->setFocus();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  frame_.list().operationCode.store(0);
+  frame_.list().WaitForWorker();
+  SaveGeometry();
+  event->accept();
+}
+
+void MainWindow::SaveGeometry() {
+  if (frame_.paths().programDir.empty()) return;
+  QSettings s(ToQString(frame_.paths().programDir + "/window.conf"), QSettings::IniFormat);
+  s.setValue(textPaneMode_ ? "textpane/geometry" : "main/geometry", saveGeometry());
+}
+
+void MainWindow::RestoreGeometry() {
+  resize(1000, 680);
+  if (frame_.paths().programDir.empty()) return;
+  QSettings s(ToQString(frame_.paths().programDir + "/window.conf"), QSettings::IniFormat);
+  const QByteArray g = s.value(textPaneMode_ ? "textpane/geometry" : "main/geometry").toByteArray();
+  if (!g.isEmpty()) restoreGeometry(g);
+}
+
+// ---------------------------------------------------------------- run
+
+int RunMainWindow(const AppPaths& paths, const StartupState& startup, int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("linktrawl");
+  QApplication::setApplicationDisplayName(kProgramName);
+  QDir().mkpath(ToQString(paths.programDir));
+  QtUi ui;
+  Frame frame(ui, paths);
+  MainWindow window(frame, ui, startup.windowMode);
+  if (startup.hasRect)
+    window.setGeometry(
+        QRect(QPoint(startup.left, startup.top), QPoint(startup.right, startup.bottom)));
+  if (!startup.hideWindow) window.show();
+  frame.Start(startup);
+  const int status = QApplication::exec();
+  return status != 0 ? status : frame.exitCode();
+}
+
+}  // namespace lt::qt

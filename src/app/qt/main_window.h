@@ -1,0 +1,142 @@
+// The main window: menus, toolbar, search options bar, the main list (or the
+// domain view), the text pane and the status bar, over a Frame that does the
+// work. Commands go to the frame by id; the window handles the few that are
+// about the window itself (printing, help, the text pane, the file manager,
+// second windows).
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "app/frame.h"
+
+class QAction;
+class QActionGroup;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QRadioButton;
+class QSplitter;
+class QStackedWidget;
+class QTableView;
+class QTextEdit;
+class QToolBar;
+class QTreeWidget;
+
+namespace lt::qt {
+
+class ListModel;
+class QtUi;
+
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+ public:
+  // windowMode 10, 11 and 12 make a text-pane window.
+  MainWindow(Frame& frame, QtUi& ui, int windowMode = 0);
+  ~MainWindow() override;
+
+  Frame& frame() { return frame_; }
+  QTableView* table() { return table_; }
+  ListModel* model() { return model_; }
+  QTextEdit* textPane() { return textPane_; }
+  QToolBar* toolbar() { return toolbar_; }
+  QAction* action(int id) const;
+  bool textPaneWindow() const { return textPaneMode_; }
+
+  // Runs a command by id; false when it is not available in this build or
+  // was refused.
+  bool RunCommand(int id);
+  // Whether a command id has a handler in this build.
+  bool IsAvailable(int id) const;
+  // Carries out a private message.
+  void HandleMessage(int message, std::intptr_t wparam, std::intptr_t lparam);
+  // Paths dropped on the window (as a drop event gives them).
+  void DropPaths(const QStringList& paths);
+  // Modal windows (print and font dialogs, the about box) are skipped in
+  // tests.
+  void SetModalAllowed(bool allowed) { modalAllowed_ = allowed; }
+  // Opens a file in the text pane; false when it cannot be read.
+  bool OpenInTextPane(const QString& path);
+
+  // UI port requests (on the window thread).
+  void ShowRow(const ListView& view, int row);
+  void ShowDomainView(bool shown);
+  void RebuildColumnMenus();
+  void ShowSearchOptions();
+  void RefreshStatus();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void BuildMenus();
+  void BuildToolbar();
+  void BuildSearchBar();
+  void BuildStatusBar();
+  void BuildCentral();
+  void RebuildReopenMenu();
+  void RefreshCommandStates();
+  void ShowContextMenu(const QPoint& at);
+  void OpenRow(const QModelIndex& index);
+  void ShowInFileManager();
+  void StartSecondInstance(bool textWindow);
+  void PrintList();
+  void ChoosePrinterFont();
+  void ShowHelp();
+  void ShowAbout();
+  void BuildDomains();
+  void ToggleView();
+  void ResizeColumns();
+  void TextPaneCommand(int id);
+  void SyncSelectionToStore();
+  void ReadSearchBar();
+  void SaveGeometry();
+  void RestoreGeometry();
+  QMenu* MenuFor(const QString& path);
+  std::string RowPath() const;
+
+  Frame& frame_;
+  QtUi& ui_;
+  bool textPaneMode_ = false;
+  bool modalAllowed_ = true;
+  bool searchBarUpdating_ = false;
+  std::map<int, QAction*> actions_;
+  std::map<QString, QMenu*> menus_;
+  QMenu* reopenMenu_ = nullptr;
+  QMenu* deleteColumnMenu_ = nullptr;
+  QMenu* perColumnMenu_ = nullptr;
+  QToolBar* toolbar_ = nullptr;
+  QToolBar* searchBar_ = nullptr;
+  QRadioButton* kindHttp_ = nullptr;   // 4800
+  QRadioButton* kindOther_ = nullptr;  // with 4802
+  QComboBox* kindCombo_ = nullptr;     // 4802
+  QComboBox* userString_ = nullptr;    // 4808
+  QRadioButton* dupAll_ = nullptr;     // 4805
+  QRadioButton* dupNone_ = nullptr;    // 4806
+  QStackedWidget* stack_ = nullptr;
+  QSplitter* split_ = nullptr;
+  QTableView* table_ = nullptr;
+  ListModel* model_ = nullptr;
+  QTreeWidget* domainTree_ = nullptr;
+  QTableView* domainTable_ = nullptr;
+  ListModel* domainModel_ = nullptr;
+  QTextEdit* textPane_ = nullptr;
+  QString textPaneFile_;
+  QLabel* status_[3] = {nullptr, nullptr, nullptr};
+  QLabel* statusIcon_ = nullptr;
+  QProgressBar* progress_ = nullptr;
+  QFont printerFont_;
+  bool domainsBuilt_ = false;
+};
+
+// Runs the window for a start from the command line; returns the exit
+// status.
+int RunMainWindow(const AppPaths& paths, const StartupState& startup, int argc, char** argv);
+
+}  // namespace lt::qt

@@ -1,0 +1,173 @@
+#include "app/qt/main_window.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QTableView>
+#include <QToolBar>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "app/qt/commands.h"
+#include "app/qt/list_model.h"
+#include "app/qt/qt_ui.h"
+
+namespace lt::qt {
+namespace {
+
+namespace fs = std::filesystem;
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("lt_gui_" + std::to_string(getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "docs");
+    std::ofstream(dir_ / "docs/a.txt") << "http://a.example/p https://b.example/q";
+    std::ofstream(dir_ / "docs/b.txt") << "ftp://c.example/r";
+    ui_.SetAnswerHook([this](std::string_view text, MsgButtons) {
+      questions_.emplace_back(text);
+      return answer_;
+    });
+    ui_.SetDialogHook([this](std::string_view name, DialogOptions&) {
+      dialogs_.emplace_back(name);
+      return false;
+    });
+    window_.SetModalAllowed(false);
+    // The presets walk this test's folder, not the machine.
+    frame_.driver().mountPoints = [this] { return std::vector<std::string>{dir_.string()}; };
+    SpecialFolders f;
+    f.temp = f.cache = f.trash = dir_.string();
+    frame_.driver().folders = f;
+  }
+  void TearDown() override {
+    frame_.list().operationCode = 0;
+    frame_.list().WaitForWorker();
+    fs::remove_all(dir_);
+  }
+  void Settle() {
+    frame_.list().WaitForWorker();
+    QApplication::processEvents();
+    window_.model()->Refresh();
+    window_.RefreshStatus();
+  }
+
+  QtUi ui_;
+  Frame frame_{ui_, AppPaths{}};
+  MainWindow window_{frame_, ui_};
+  MsgAnswer answer_ = MsgAnswer::kNo;
+  std::vector<std::string> questions_;
+  std::vector<std::string> dialogs_;
+  fs::path dir_;
+};
+
+TEST_F(MainWindowTest, EveryCommandReachesItsHandlerOrIsDisabled) {
+  // Commands that leave the test process (a second instance, the file
+  // manager, closing) are checked for being enabled only.
+  const std::set<int> outward = {1450, 1451, 1458, 1471, 1540};
+  int handled = 0, disabled = 0;
+  for (const MenuCommand& c : MenuCommands()) {
+    if (c.id == 0) continue;
+    QAction* a = window_.action(c.id);
+    ASSERT_NE(a, nullptr) << c.id;
+    EXPECT_EQ(a->isEnabled(), window_.IsAvailable(c.id)) << c.id;
+    if (!a->isEnabled()) {
+      EXPECT_FALSE(window_.RunCommand(c.id)) << c.id;
+      ++disabled;
+      continue;
+    }
+    if (outward.count(c.id)) continue;
+    EXPECT_TRUE(window_.RunCommand(c.id)) << c.id << " " << c.text;
+    Settle();
+    ++handled;
+  }
+  EXPECT_GT(handled, 25);
+  EXPECT_GT(disabled, 30);
+  // Dialog commands asked for their dialogs (cancelled here).
+  for (const char* d : {"OPENFILES", "FOLDERDLG", "SEARCHFAVDLG", "RESTRICTDLG", "FILELISTDLG"})
+    EXPECT_NE(std::find(dialogs_.begin(), dialogs_.end(), d), dialogs_.end()) << d;
+}
+
+TEST_F(MainWindowTest, BusyRefusalStopAndSkip) {
+  frame_.list().AddListItem("http://x.example/p", "", 0);
+  frame_.list().operationCode = 1;
+  EXPECT_FALSE(window_.RunCommand(1452));  // "C&lear Results" waits
+  EXPECT_EQ(frame_.list().view().RowCount(), 1);
+  window_.action(1465)->trigger();  // "S&kip File"
+  EXPECT_TRUE(frame_.driver().skipFileFlag.load());
+  answer_ = MsgAnswer::kNo;
+  window_.action(1462)->trigger();  // "S&top Search", answered No
+  EXPECT_EQ(frame_.list().operationCode.load(), 1);
+  answer_ = MsgAnswer::kYes;
+  window_.action(1462)->trigger();
+  EXPECT_EQ(frame_.list().operationCode.load(), 0);
+  EXPECT_EQ(questions_,
+            (std::vector<std::string>{"Stop current Search ?", "Stop current Search ?"}));
+  EXPECT_TRUE(window_.RunCommand(1452));
+  EXPECT_EQ(frame_.list().view().RowCount(), 0);
+}
+
+TEST_F(MainWindowTest, DropsSearchFilesAndFolders) {
+  window_.DropPaths({QString::fromStdString((dir_ / "missing.txt").string())});
+  Settle();
+  EXPECT_EQ(window_.model()->rowCount(), 0);
+
+  window_.DropPaths({QString::fromStdString((dir_ / "docs/a.txt").string())});
+  Settle();
+  ASSERT_EQ(window_.model()->rowCount(), 2);
+  EXPECT_EQ(window_.model()->data(window_.model()->index(0, 0), Qt::DisplayRole).toString(),
+            "http://a.example/p");
+  EXPECT_EQ(window_.model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "Url");
+
+  window_.DropPaths({QString::fromStdString((dir_ / "docs").string())});
+  Settle();
+  EXPECT_EQ(window_.model()->rowCount(), 3);
+  EXPECT_EQ(frame_.list().view().RowCount(), 3);
+
+  // In a file list the dropped files become rows.
+  frame_.driver().NewEmptyFileList();
+  window_.DropPaths({QString::fromStdString((dir_ / "docs/b.txt").string())});
+  Settle();
+  ASSERT_EQ(window_.model()->rowCount(), 1);
+  EXPECT_EQ(window_.model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "File");
+}
+
+TEST_F(MainWindowTest, ToolbarTooltipsAndStatusParts) {
+  QToolBar* bar = window_.toolbar();
+  ASSERT_EQ(bar->actions().size(), 34);
+  EXPECT_EQ(window_.action(1400)->toolTip(), "Select Files");
+  EXPECT_EQ(window_.action(1420)->toolTip(), "Save as Text file");
+  EXPECT_EQ(window_.action(1453)->toolTip(), "Build Domains");
+  EXPECT_FALSE(window_.action(1410)->isEnabled());  // created disabled
+
+  window_.DropPaths({QString::fromStdString((dir_ / "docs/a.txt").string())});
+  Settle();
+  EXPECT_TRUE(window_.RunCommand(1488));  // "&Build domains"
+  EXPECT_EQ(window_.action(1453)->toolTip(), "Toggle View");
+  EXPECT_EQ(window_.action(1420)->toolTip(), "Save folder to file");
+  EXPECT_EQ(window_.action(1422)->toolTip(), "Copy folder to Clipboard");
+  EXPECT_TRUE(window_.RunCommand(1544));  // back to the list
+  EXPECT_EQ(window_.action(1420)->toolTip(), "Save as Text file");
+
+  ui_.SetStatusPart(0, "part zero");
+  ui_.SetStatusPart(1, "part one");
+  window_.RefreshStatus();
+  const auto labels = window_.findChildren<QLabel*>();
+  auto text = [&](const char* name) {
+    for (QLabel* l : labels)
+      if (l->objectName() == name) return l->text();
+    return QString();
+  };
+  EXPECT_EQ(text("status0"), "part zero");
+  EXPECT_EQ(text("status1"), "part one");
+  EXPECT_EQ(text("status2"), "2");
+}
+
+}  // namespace
+}  // namespace lt::qt
