@@ -59,3 +59,9 @@ if [ -d "$tree" ] && [ -n "$ours" ]; then
     printf "tree of %d files: linktrawl directory search %.3f s, rg -l http %.3f s, grep -rl http %.3f s, grep time / linktrawl time = %.2f\n",
       files, ours, rg, grep, grep / ours }'
 fi
+
+# The window while a search adds a million rows: the longest stall of its thread.
+gui="$root/build/release/bench/linktrawl_gui_bench"
+if [ -x "$gui" ]; then
+  QT_QPA_PLATFORM=offscreen "$gui" 2>/dev/null | grep '^gui:'
+fi

@@ -327,7 +327,12 @@ void DirectoryDialog::RunRestrictions() {
     o = *restrictChoice_;
   else if (context_.restrictions != nullptr)
     o = RestrictOptionsFrom(*context_.restrictions);
-  if (RunDialog(this, "RESTRICTDLG", o, context_)) restrictChoice_ = o;
+  // The choice takes effect at once where the window applies it; asked
+  // again while it is refused.
+  while (RunDialog(this, "RESTRICTDLG", o, context_)) {
+    restrictChoice_ = o;
+    if (!context_.applyRestrictions || context_.applyRestrictions(o)) break;
+  }
 }
 
 void DirectoryDialog::UpdateEnabled() {

@@ -3,8 +3,10 @@
 // on "&Ok" writes what the user chose back into them.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
+#include "engine/restrictions.h"
 #include "platform/ui.h"
 
 class QWidget;
@@ -21,6 +23,9 @@ struct DialogContext {
   const SearchDriver* driver = nullptr;              // filter settings and their recent lists
   const SearchRestrictions* restrictions = nullptr;  // "Search Options" words and histories
   int searchForKind = 0;                             // captions of the "Search Options" groups
+  // Applies a "Search Options" choice made from inside another dialog; true
+  // when the choice was taken (false: it is asked again).
+  std::function<bool(const RestrictDialogOptions&)> applyRestrictions;
 };
 
 // Shows the dialog of this resource name modally over parent and fills

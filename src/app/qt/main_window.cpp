@@ -145,6 +145,9 @@ MainWindow::MainWindow(Frame& frame, QtUi& ui, int windowMode)
   DialogContext context;
   context.driver = &frame_.driver();
   context.restrictions = &frame_.restrictions();
+  context.applyRestrictions = [this](const RestrictDialogOptions& o) {
+    return ApplyRestrictDialog(o, frame_.restrictions(), ui_);
+  };
   ui_.SetDialogContext(context);
   BuildCentral();
   BuildMenus();
@@ -514,6 +517,7 @@ bool MainWindow::RunCommand(int id) {
       break;
     default:
       if (id == cmd::kSelectFiles || id == cmd::kSelectDirectory) ReadSearchBar();
+      ui_.dialogContext().searchForKind = frame_.options().searchForKind;
       done = frame_.Command(id);
       break;
   }

@@ -31,6 +31,7 @@ class QtUi : public QObject, public UiPort {
 
   void SetWindow(MainWindow* window);
   void SetDialogContext(const DialogContext& context) { context_ = context; }
+  DialogContext& dialogContext() { return context_; }
   // Tests answer questions and dialogs without showing them.
   using AnswerHook = std::function<MsgAnswer(std::string_view text, MsgButtons buttons)>;
   using DialogHook = std::function<bool(std::string_view name, DialogOptions& options)>;
