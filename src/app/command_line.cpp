@@ -156,7 +156,15 @@ void ParseStartup(std::string_view commandLine, std::string_view textWin, Startu
   if (line.empty() || line.size() > kMaxCommandLine) return;
   if (st.windowMode != 12) st.windowMode = 0;
   ParseCommandLine(line, st, env);
-  if (st.windowMode >= 10) st.selectedFileCount = st.selectedFileCount ? 1 : 0;
+  if (st.windowMode >= 10) {
+    // A text-pane window opens the one file named instead of searching it.
+    st.selectedFileCount = st.selectedFileCount ? 1 : 0;
+    if (st.automationMode == 2 && st.startAction == kStartNone) {
+      st.startAction = kStartOpenFile;
+      st.handOverPath = st.selection;
+      st.automationMode = 0;
+    }
+  }
 }
 
 void ParseCommandLine(std::string_view input, StartupState& st, const CommandLineEnv& env) {

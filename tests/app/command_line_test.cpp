@@ -106,7 +106,9 @@ TEST_F(CommandLineTest, StartFormsAndRefusals) {
 
   st = Parse("txt_pane /docs/a.txt");
   EXPECT_EQ(st.windowMode, 12);
-  EXPECT_EQ(st.selection, "/docs/a.txt");
+  EXPECT_EQ(st.startAction, kStartOpenFile);  // shown in the pane, not searched
+  EXPECT_EQ(st.handOverPath, "/docs/a.txt");
+  EXPECT_EQ(st.automationMode, 0);
   EXPECT_EQ(Parse("", "1").windowMode, 10);
   EXPECT_EQ(Parse("/docs", "1").windowMode, 0);
 

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTableView>
+#include <QTextEdit>
 #include <QToolBar>
 #include <filesystem>
 #include <fstream>
@@ -167,6 +168,27 @@ TEST_F(MainWindowTest, ToolbarTooltipsAndStatusParts) {
   EXPECT_EQ(text("status0"), "part zero");
   EXPECT_EQ(text("status1"), "part one");
   EXPECT_EQ(text("status2"), "2");
+}
+
+TEST(MainWindowTextPaneTest, TextPaneWindowOpensTheNamedFile) {
+  const fs::path file = fs::temp_directory_path() / ("lt_pane_" + std::to_string(getpid()));
+  std::ofstream(file) << "line one\nline two\n";
+  QtUi ui;
+  Frame frame(ui, AppPaths{});
+  MainWindow window(frame, ui, 12);
+  window.SetModalAllowed(false);
+  EXPECT_TRUE(window.textPaneWindow());
+  EXPECT_EQ(window.toolbar()->actions().size(), 12);
+  StartupState st;
+  ParseStartup("txt_pane " + file.string(), "0", st);
+  frame.Start(st);
+  QApplication::processEvents();  // the start messages
+  EXPECT_EQ(window.textPane()->toPlainText(), "line one\nline two\n");
+  EXPECT_TRUE(window.RunCommand(6206));  // word break on
+  EXPECT_EQ(window.textPane()->lineWrapMode(), QTextEdit::WidgetWidth);
+  EXPECT_FALSE(window.OpenInTextPane("/nonexistent/file"));
+  EXPECT_EQ(ui.StatusText(0), "Cannot open /nonexistent/file");
+  fs::remove(file);
 }
 
 }  // namespace
