@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QTableView>
 #include <QTextEdit>
@@ -89,6 +90,7 @@ TEST_F(MainWindowTest, EveryCommandReachesItsHandlerOrIsDisabled) {
     ++handled;
   }
   EXPECT_GT(handled, 25);
+  EXPECT_TRUE(QFile::exists(":/help/linktrawl.html"));  // F1's page is built in
   EXPECT_GT(disabled, 30);
   // Dialog commands asked for their dialogs (cancelled here).
   for (const char* d : {"OPENFILES", "FOLDERDLG", "SEARCHFAVDLG", "RESTRICTDLG", "FILELISTDLG"})

@@ -51,6 +51,13 @@
 #include "platform/atomic_file.h"
 #include "platform/text.h"
 
+// The help page lives in the library's resources, which a static library
+// must register by hand (from the global namespace, where the resource
+// compiler declares its function).
+static void LinktrawlInitResources() {
+  Q_INIT_RESOURCE(resources);
+}
+
 namespace lt::qt {
 
 namespace {
@@ -138,6 +145,7 @@ QString MenuText(const char* text) {
 
 MainWindow::MainWindow(Frame& frame, QtUi& ui, int windowMode)
     : frame_(frame), ui_(ui), textPaneMode_(windowMode >= 10) {
+  LinktrawlInitResources();
   setWindowTitle(kProgramName);
   setObjectName(textPaneMode_ ? "linktrawl text pane" : "linktrawl");
   setAcceptDrops(true);
@@ -276,6 +284,7 @@ void MainWindow::BuildToolbar() {
 }
 
 void MainWindow::BuildSearchBar() {
+  addToolBarBreak();  // the search options get a row of their own
   searchBar_ = addToolBar("Search options");
   searchBar_->setObjectName("searchbar");
   kindHttp_ = new QRadioButton("http, ftp");
@@ -401,6 +410,9 @@ void MainWindow::BuildCentral() {
   domainModel_ = new ListModel(frame_.list().domainView(), this);
   domainTable_->setModel(domainModel_);
   domainTable_->verticalHeader()->hide();
+  domainTable_->setWordWrap(false);
+  domainTable_->setShowGrid(false);
+  domainTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
   domainTable_->horizontalHeader()->setStretchLastSection(true);
   connect(domainTable_, &QTableView::doubleClicked, this, &MainWindow::OpenRow);
   auto* domainSplit = new QSplitter;
@@ -412,7 +424,6 @@ void MainWindow::BuildCentral() {
     ListView& d = frame_.list().domainView();
     d.DeleteAllRows();
     frame_.list().domainCounter = -1;
-    if (d.ColumnCount() == 0) d.InsertColumn(0, "Url", 500);
     for (const QVariant& v : item->data(0, Qt::UserRole).toList())
       frame_.list().AddDomainItem(frame_.list().view().CellText(v.toInt(), 0), 1);
     domainModel_->Refresh();
@@ -760,6 +771,12 @@ void MainWindow::BuildDomains() {
     domains[ToLowerCopy(domain)].append(r);
   }
   domainTree_->clear();
+  // The domain view lists the chosen domain's URLs in one column.
+  ListView& d = list.domainView();
+  d.DeleteAllRows();
+  while (d.ColumnCount() > 0) d.DeleteColumn(0);
+  d.InsertColumn(0, "Url", 600);
+  domainModel_->Refresh();
   for (const auto& [domain, items] : domains) {
     auto* item = new QTreeWidgetItem({ToQString(domain), QString::number(items.size())});
     item->setData(0, Qt::UserRole, items);
