@@ -196,6 +196,7 @@ class MainList {
   bool StartWorker(std::function<void()> body) { return worker_.Start(std::move(body)); }
   // Waits for a running worker (tests, shutdown).
   void WaitForWorker() { worker_.Join(); }
+  bool WorkerRunning() const { return worker_.Running(); }
 
  private:
   bool DuplicateCheckApplies() const;

@@ -2,6 +2,7 @@
 // at most one runs; the destructor waits for the running one.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <system_error>
 #include <thread>
@@ -18,13 +19,20 @@ class Worker {
   // False when no thread could be started.
   bool Start(std::function<void()> body) {
     Join();
+    running_.store(true);
     try {
-      thread_ = std::thread(std::move(body));
+      thread_ = std::thread([this, body = std::move(body)] {
+        body();
+        running_.store(false);
+      });
     } catch (const std::system_error&) {
+      running_.store(false);
       return false;
     }
     return true;
   }
+  // True while the body runs.
+  bool Running() const { return running_.load(); }
   // Waits for the running body (not when called from the body itself).
   void Join() {
     if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
@@ -32,6 +40,7 @@ class Worker {
 
  private:
   std::thread thread_;
+  std::atomic<bool> running_{false};
 };
 
 }  // namespace lt

@@ -37,6 +37,7 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QThread>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QUrl>
@@ -901,7 +902,13 @@ void MainWindow::DropPaths(const QStringList& paths) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  // Stop the worker; it may still need the window thread for a question
+  // it is asking, so keep serving events while it ends.
   frame_.list().operationCode.store(0);
+  while (frame_.list().WorkerRunning()) {
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(5);
+  }
   frame_.list().WaitForWorker();
   SaveGeometry();
   event->accept();
