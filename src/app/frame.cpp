@@ -332,6 +332,15 @@ bool Frame::Command(int id) {
       }
       return true;
     }
+    case cmd::kExtractByBaseUrl: {
+      if (!driver_.seams.extractHtmlLinks) return false;  // comes with the HTML reader
+      BaseUrlOptions base;
+      base.baseUrl = driver_.baseUrlHistory.empty() ? std::string() : driver_.baseUrlHistory[0];
+      if (!Ask("BASEDLG", base)) return true;
+      OpenFilesOptions files;
+      if (Ask("OPENFILES", files)) driver_.ExtractByBaseUrlCommand(base, files);
+      return true;
+    }
     case cmd::kSearchFavorites: {
       FavoritesSearchOptions o = driver_.favorites;
       if (Ask("SEARCHFAVDLG", o)) driver_.SearchFavoritesCommand(o);

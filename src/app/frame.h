@@ -51,6 +51,7 @@ inline constexpr int kCutParameters = 4225;
 inline constexpr int kCutParametersContext = 4226;
 inline constexpr int kUnescapeYahoo = 4227;
 inline constexpr int kSearchOptions = 1415;
+inline constexpr int kExtractByBaseUrl = 1414;
 }  // namespace cmd
 
 // Private messages of the main window.

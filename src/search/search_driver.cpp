@@ -293,6 +293,34 @@ void SearchDriver::ReportAfterRun(bool fromDirectory) {
 
 void SearchDriver::SelectFilesCommand(const OpenFilesOptions& chosen) {
   if (Busy() || chosen.paths.empty()) return;
+  FillSelection(chosen);
+  if (list_.ListKind != 0) {
+    list_.previousListKind = list_.ListKind;
+    list_.ListKind = 0;
+  }
+  TakeOverOptions(*this);
+  list_.ClearMainList(0);
+  StartFileSearch();
+}
+
+void SearchDriver::ExtractByBaseUrlCommand(const BaseUrlOptions& base,
+                                           const OpenFilesOptions& chosen) {
+  if (Busy() || chosen.paths.empty()) return;
+  baseUrl = std::string(CutCell(base.baseUrl));
+  if (!baseUrl.empty()) PushHistory(baseUrlHistory, baseUrl);
+  FillSelection(chosen);
+  if (list_.ListKind != 0) {
+    list_.previousListKind = list_.ListKind;
+    list_.ListKind = 0;
+  }
+  TakeOverOptions(*this);
+  list_.searchForKind = 0;  // links are URLs whatever the search options say
+  list_.ClearMainList(0);
+  htmlMode = true;
+  StartFileSearch();
+}
+
+void SearchDriver::FillSelection(const OpenFilesOptions& chosen) {
   std::fill(selectionBuffer.begin(), selectionBuffer.begin() + 16, 0);
   if (chosen.paths.size() == 1) {
     SetSingleFile(chosen.paths[0]);
@@ -315,13 +343,6 @@ void SearchDriver::SelectFilesCommand(const OpenFilesOptions& chosen) {
       currentFileText += (currentFileText.empty() ? "\"" : " \"") + n + "\"";
     SetMultipleFiles(sameDir ? dir : std::string(), names);
   }
-  if (list_.ListKind != 0) {
-    list_.previousListKind = list_.ListKind;
-    list_.ListKind = 0;
-  }
-  TakeOverOptions(*this);
-  list_.ClearMainList(0);
-  StartFileSearch();
 }
 
 void SearchDriver::StartFileSearch() {

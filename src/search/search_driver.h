@@ -86,6 +86,12 @@ struct OpenFilesOptions : DialogOptions {
   std::vector<std::string> paths;  // full paths
 };
 
+// BASEDLG ("&Extract by base Url"): the base URL the links of the chosen
+// HTML files are resolved against.
+struct BaseUrlOptions : DialogOptions {
+  std::string baseUrl;
+};
+
 // The favorites search dialog: the search string and its restrictions.
 struct FavoritesSearchOptions : DialogOptions {
   SearchRestrictions restrictions;
@@ -166,6 +172,11 @@ class SearchDriver {
   void SelectDirectoryCommand(DirectoryDialogOptions& opts);
   // "Search Fa&vorites".
   void SearchFavoritesCommand(const FavoritesSearchOptions& opts);
+  // "&Extract by base Url": the chosen files read as HTML for the "http, ftp"
+  // kind, their links resolved against the base URL.
+  void ExtractByBaseUrlCommand(const BaseUrlOptions& base, const OpenFilesOptions& chosen);
+  std::string baseUrl;                     // at most 1023 bytes
+  std::vector<std::string> baseUrlHistory;  // newest first, at most 7
 
   // ---- file lists (file_list.cpp)
   void NewFileListFromDirectory(DirectoryDialogOptions& opts);
@@ -203,6 +214,8 @@ class SearchDriver {
   void PushRecentFile(const std::string& path);
   void SetupScanContext(UrlScanContext& ctx);
   void SetFileColumnTexts(const FileInfo& info);
+  // The selection buffer and the shown file text for chosen files.
+  void FillSelection(const OpenFilesOptions& chosen);
   // Lists a directory one level deeper and hands each entry with its full
   // path to `visit` until the run is stopped; an unreadable one gives none.
   void VisitDirectory(const std::string& dir,

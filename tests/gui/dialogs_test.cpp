@@ -452,6 +452,29 @@ TEST(DialogReplaceAppend, ButtonsChooseOrCancel) {
   }
 }
 
+TEST(DialogBaseUrl, HistoryAndTypedUrl) {
+  testing::RecordingUi ui;
+  MainList list(ui);
+  SearchOptions options;
+  SearchRestrictions restrictions;
+  SearchDriver driver(list, options, restrictions);
+  driver.baseUrlHistory = {"http://one.example/docs/", "https://two.example/"};
+  DialogContext context;
+  context.driver = &driver;
+  BaseUrlDialog dialog;
+  BaseUrlOptions o;
+  o.baseUrl = "http://one.example/docs/";
+  dialog.Fill(o, context);
+  auto* combo = dialog.findChild<QComboBox*>();
+  ASSERT_NE(combo, nullptr);
+  EXPECT_EQ(combo->count(), 2);
+  EXPECT_EQ(combo->currentText(), "http://one.example/docs/");
+  combo->setEditText("https://three.example/a/");
+  dialog.Read(o);
+  EXPECT_EQ(o.baseUrl, "https://three.example/a/");
+  EXPECT_EQ(dialog.windowTitle(), "Extract by base Url");
+}
+
 TEST(DialogWarn, ContinueAcceptsAndCancelRejects) {
   for (const auto& [button, result] :
        {std::pair{"&Continue", QDialog::Accepted}, std::pair{"Cancel", QDialog::Rejected}}) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -176,6 +177,34 @@ std::string WithDefaultExtension(const std::string& path, SaveFormat format) {
       dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
   if (hasExtension) return path;
   return path + "." + DefaultExtension(format);
+}
+
+BaseUrlDialog::BaseUrlDialog(QWidget* parent) : QDialog(parent) {
+  setWindowTitle("Extract by base Url");
+  auto* label = new QLabel("&Base Url:", this);
+  url_ = NewHistoryCombo(this, 1023);
+  url_->setMinimumContentsLength(40);
+  label->setBuddy(url_);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  QPushButton* ok = AddButton(buttons, "&Ok");
+  QPushButton* cancel = AddButton(buttons, "Cancel");
+  ok->setDefault(true);
+  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(label);
+  layout->addWidget(url_);
+  layout->addLayout(buttons);
+}
+
+void BaseUrlDialog::Fill(const BaseUrlOptions& o, const DialogContext& context) {
+  static const std::vector<std::string> kNone;
+  FillHistoryCombo(url_, context.driver ? context.driver->baseUrlHistory : kNone, o.baseUrl);
+}
+
+void BaseUrlDialog::Read(BaseUrlOptions& o) const {
+  o.baseUrl = ComboText(url_);
 }
 
 }  // namespace lt::qt

@@ -10,8 +10,10 @@
 #include "app/qt/dialogs.h"
 #include "export/list_export.h"
 #include "list/main_list.h"
+#include "search/search_driver.h"
 
 class QCheckBox;
+class QComboBox;
 class QRadioButton;
 
 namespace lt::qt {
@@ -52,6 +54,19 @@ class WarnDialog : public QDialog {
 
   void Fill(const WarnDialogOptions& o, const DialogContext& context);
   void Read(WarnDialogOptions& o) const;
+};
+
+// BASEDLG: the base URL of "&Extract by base Url", with its history.
+class BaseUrlDialog : public QDialog {
+  Q_OBJECT
+ public:
+  explicit BaseUrlDialog(QWidget* parent = nullptr);
+
+  void Fill(const BaseUrlOptions& o, const DialogContext& context);
+  void Read(BaseUrlOptions& o) const;
+
+ private:
+  QComboBox* url_;
 };
 
 // The name filter of the save-file dialog for a format, and its extension.

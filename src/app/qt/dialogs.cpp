@@ -75,6 +75,7 @@ bool RunDialog(QWidget* parent, std::string_view name, DialogOptions& options,
   if (name == kSaveAsDialog) return RunForm<SaveAsDialog, SaveAsOptions>(parent, options, context);
   if (name == kReplaceAppendDialog)
     return RunForm<ReplaceAppendDialog, ReplaceAppendOptions>(parent, options, context);
+  if (name == "BASEDLG") return RunForm<BaseUrlDialog, BaseUrlOptions>(parent, options, context);
   if (name == "WARNDLG") return RunForm<WarnDialog, WarnDialogOptions>(parent, options, context);
   if (name == kSaveFileDialog) return SaveFile(parent, options);
   if (name == "OPENFILES") return OpenFiles(parent, options, false);

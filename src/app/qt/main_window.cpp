@@ -453,6 +453,7 @@ void MainWindow::BuildCentral() {
 
 bool MainWindow::IsAvailable(int id) const {
   if (kWindowCommands.count(id)) return true;
+  if (id == cmd::kExtractByBaseUrl) return static_cast<bool>(frame_.driver().seams.extractHtmlLinks);
   if (kFrameCommands.count(id)) {
     if (id >= 6214 && id <= 6219 && id != 6216 && id != 6218)
       return frame_.driver().PresetAvailable(id);
