@@ -8,6 +8,7 @@
 #include "engine/url_rewrite.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "search/scanners.h"
 
 namespace lt {
 

@@ -6,6 +6,7 @@
 
 #include <thread>
 
+#include "search/scanners.h"
 #include "search_fixture.h"
 
 namespace lt {
@@ -83,6 +84,27 @@ TEST_F(FileSearchTest, ItemKindsWithoutTheItemScannerAreRefused) {
   SearchFiles({Path("a.txt")});
   EXPECT_EQ(seen, (std::vector<std::string>{Path("a.txt") + ":0"}));
   EXPECT_EQ(ui_.messages().back().text, "No Items found !");
+}
+
+TEST_F(FileSearchTest, ItemKindsRunTheItemSearch) {
+  InstallScanners(driver_);
+  Write("mail.txt", "write to ann@mail.example.org or bob@host.example.net\nhost 192.168.1.20 up\n");
+  Write("b.txt", "no items here\n");
+  options_.searchForKind = 6;  // e-mail addresses
+  SearchFiles({Path("mail.txt"), Path("b.txt")});
+  EXPECT_EQ(SortedColumn(0),
+            (std::vector<std::string>{"ann@mail.example.org", "bob@host.example.net"}));
+  EXPECT_EQ(ui_.messages().back().text, "2 Items found !");
+  EXPECT_EQ(list_.columnCaption(0), "Item");
+
+  // Directory search of IP addresses: the item search with the file's
+  // date and size written by the driver.
+  options_.searchForKind = 7;
+  DirectoryDialogOptions o = DirectoryDialogFrom(driver_.filter, false);
+  o.directory = dir_.string();
+  driver_.SelectDirectoryCommand(o);
+  Wait();
+  ASSERT_EQ(Column(0), (std::vector<std::string>{"192.168.1.20"}));
 }
 
 TEST_F(FileSearchTest, StopAsksAndKeepsTheRowsFound) {
