@@ -107,6 +107,31 @@ TEST_F(FileSearchTest, ItemKindsRunTheItemSearch) {
   ASSERT_EQ(Column(0), (std::vector<std::string>{"192.168.1.20"}));
 }
 
+TEST_F(FileSearchTest, HtmlLinksTitlesAndTheBaseUrl) {
+  InstallScanners(driver_);
+  Write("page.html",
+        "<html><body><a href=\"docs/intro.html\">The <b>intro</b></a>\n"
+        "<a href=\"http://other.example/x\">Other site</a></body></html>");
+  // A plain search reads the titles of href= links.
+  SearchFiles({Path("page.html")});
+  ASSERT_EQ(SortedColumn(0), (std::vector<std::string>{"http://other.example/x"}));
+  EXPECT_EQ(Column(1), (std::vector<std::string>{"Other site"}));
+
+  // "&Extract by base Url" resolves the relative link too.
+  BaseUrlOptions base;
+  base.baseUrl = "https://site.example/guide/";
+  OpenFilesOptions files;
+  files.paths = {Path("page.html")};
+  driver_.ExtractByBaseUrlCommand(base, files);
+  Wait();
+  EXPECT_EQ(SortedColumn(0), (std::vector<std::string>{"http://other.example/x",
+                                                       "https://site.example/guide/docs/intro.html"}));
+  EXPECT_EQ(driver_.baseUrlHistory, (std::vector<std::string>{"https://site.example/guide/"}));
+  EXPECT_FALSE(driver_.htmlMode);  // cleared at the end of the run
+  const int intro = FindListItem(list_.view(), "https://site.example/guide/docs/intro.html", -1);
+  EXPECT_EQ(list_.view().CellText(intro, 1), "The intro");
+}
+
 TEST_F(FileSearchTest, StopAsksAndKeepsTheRowsFound) {
   std::string text;
   for (int i = 0; i < 50; ++i) text += "http://host" + std::to_string(i) + ".example/ ";
