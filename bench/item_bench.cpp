@@ -25,9 +25,10 @@ fs::path DataDir() {
   return env && *env ? fs::path(env) : fs::path("/tmp/linktrawl-bench");
 }
 
-const char* kWords[] = {"the", "of", "and", "to", "in", "a", "is", "that", "for", "it",
-                        "with", "server", "page", "network", "history", "data", "search",
-                        "file", "mail", "address", "function", "value"};
+const char* kWords[] = {"the",  "of",      "and",      "to",   "in",     "a",
+                        "is",   "that",    "for",      "it",   "with",   "server",
+                        "page", "network", "history",  "data", "search", "file",
+                        "mail", "address", "function", "value"};
 
 void WriteItems(const fs::path& path) {
   std::mt19937 rng(9);
@@ -42,13 +43,19 @@ void WriteItems(const fs::path& path) {
         chunk += rng() % 12 == 0 ? '\n' : ' ';
       }
       switch (n++ % 4) {
-        case 0: chunk += "write to user" + std::to_string(n) + "@mail.example.org today "; break;
+        case 0:
+          chunk += "write to user" + std::to_string(n) + "@mail.example.org today ";
+          break;
         case 1:
           chunk += "host 192.168." + std::to_string(rng() % 256) + "." +
                    std::to_string(rng() % 256) + " answers ";
           break;
-        case 2: chunk += "function handler" + std::to_string(n) + "(event) { return 1; } "; break;
-        default: chunk += "ticket TICKET-" + std::to_string(n) + " closed "; break;
+        case 2:
+          chunk += "function handler" + std::to_string(n) + "(event) { return 1; } ";
+          break;
+        default:
+          chunk += "ticket TICKET-" + std::to_string(n) + " closed ";
+          break;
       }
     }
     out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
@@ -122,10 +129,18 @@ void ScanItems(benchmark::State& state, int kind) {
   state.counters["rows"] = rows;
 }
 
-void BM_ScanUserString(benchmark::State& s) { ScanItems(s, 4); }
-void BM_ScanFunctions(benchmark::State& s) { ScanItems(s, 5); }
-void BM_ScanEmails(benchmark::State& s) { ScanItems(s, 6); }
-void BM_ScanIps(benchmark::State& s) { ScanItems(s, 7); }
+void BM_ScanUserString(benchmark::State& s) {
+  ScanItems(s, 4);
+}
+void BM_ScanFunctions(benchmark::State& s) {
+  ScanItems(s, 5);
+}
+void BM_ScanEmails(benchmark::State& s) {
+  ScanItems(s, 6);
+}
+void BM_ScanIps(benchmark::State& s) {
+  ScanItems(s, 7);
+}
 
 void BM_ScanHtmlLinks(benchmark::State& state) {
   const fs::path path = Corpus("html-corpus.html", WriteHtml);

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <limits>
 
+#include "engine/html_links.h"
 #include "engine/url_norm.h"
 #include "engine/url_text.h"
 #include "platform/text.h"
@@ -140,32 +141,9 @@ bool EndsWithFolded(std::string_view s, std::string_view tail) {
   return s.size() >= tail.size() && EqualsFolded(s.substr(s.size() - tail.size()), tail);
 }
 
-// Numeric references and the common named entities.
+// Numeric references and the named entities of the HTML reader.
 void DecodeItemEntities(std::string& s) {
-  if (s.find('&') == std::string::npos) return;
-  DecodeNumericRefs(s);
-  static constexpr std::pair<std::string_view, std::string_view> kEntities[] = {
-      {"&amp;", "&"},     {"&lt;", "<"},      {"&gt;", ">"},      {"&quot;", "\""},
-      {"&apos;", "'"},    {"&nbsp;", " "},    {"&auml;", "\xE4"}, {"&ouml;", "\xF6"},
-      {"&uuml;", "\xFC"}, {"&Auml;", "\xC4"}, {"&Ouml;", "\xD6"}, {"&Uuml;", "\xDC"},
-      {"&szlig;", "\xDF"}};
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) {
-    bool done = false;
-    if (s[i] == '&') {
-      for (const auto& [name, text] : kEntities) {
-        if (s.compare(i, name.size(), name) == 0) {
-          out.append(text);
-          i += name.size();
-          done = true;
-          break;
-        }
-      }
-    }
-    if (!done) out.push_back(s[i++]);
-  }
-  s.swap(out);
+  if (s.find('&') != std::string::npos) DecodeEntities(s);
 }
 
 // Cuts s at its first byte outside the e-mail class.

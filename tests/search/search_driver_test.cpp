@@ -88,7 +88,8 @@ TEST_F(FileSearchTest, ItemKindsWithoutTheItemScannerAreRefused) {
 
 TEST_F(FileSearchTest, ItemKindsRunTheItemSearch) {
   InstallScanners(driver_);
-  Write("mail.txt", "write to ann@mail.example.org or bob@host.example.net\nhost 192.168.1.20 up\n");
+  Write("mail.txt",
+        "write to ann@mail.example.org or bob@host.example.net\nhost 192.168.1.20 up\n");
   Write("b.txt", "no items here\n");
   options_.searchForKind = 6;  // e-mail addresses
   SearchFiles({Path("mail.txt"), Path("b.txt")});
@@ -124,8 +125,9 @@ TEST_F(FileSearchTest, HtmlLinksTitlesAndTheBaseUrl) {
   files.paths = {Path("page.html")};
   driver_.ExtractByBaseUrlCommand(base, files);
   Wait();
-  EXPECT_EQ(SortedColumn(0), (std::vector<std::string>{"http://other.example/x",
-                                                       "https://site.example/guide/docs/intro.html"}));
+  EXPECT_EQ(SortedColumn(0),
+            (std::vector<std::string>{"http://other.example/x",
+                                      "https://site.example/guide/docs/intro.html"}));
   EXPECT_EQ(driver_.baseUrlHistory, (std::vector<std::string>{"https://site.example/guide/"}));
   EXPECT_FALSE(driver_.htmlMode);  // cleared at the end of the run
   const int intro = FindListItem(list_.view(), "https://site.example/guide/docs/intro.html", -1);
