@@ -88,16 +88,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   entry.html = lt::LooksLikeHtml(std::string_view(bytes).substr(0, lt::kHtmlWindow));
   lt::ExtractHtmlLinksFromPage(ctx, bytes, entry, 1);
   const Rows pageRows = ReadRows(list);
-  // Page mode adds the second URL inside a URL as a row of its own; those
-  // rows aside, the rows are those of file mode.
+  // Page mode adds the second URL inside a URL as a row of its own; such
+  // rows beyond the number file mode has of them are left out.
   Rows page;
   for (const auto& row : pageRows) {
     bool second = false;
-    if (row[1].empty() && std::find(file.begin(), file.end(), row) == file.end()) {
+    if (row[1].empty()) {
       for (const auto& other : pageRows)
         second = second || (other[0].size() > row[0].size() && other[0].ends_with(row[0]));
     }
-    if (!second) page.push_back(row);
+    if (second && std::count(page.begin(), page.end(), row) >=
+                      std::count(file.begin(), file.end(), row))
+      continue;
+    page.push_back(row);
   }
   if (options.duplicateMode != 4) LT_CHECK(page == file);
 
