@@ -975,15 +975,9 @@ bool LooksLikeHtml(std::string_view text) {
 int ExtractHtmlLinks(HtmlLinkContext& ctx, const std::string& path) {
   MainList& list = ctx.list;
   if (ctx.skipFile) ctx.skipFile->store(false);
-  const std::size_t slash = path.rfind('/');
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st {};
-  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    if (fd >= 0) close(fd);
-    list.SetStatusText(Format("Could not open %s ", name.c_str()), 1, 1);
-    return 0;
-  }
+  const int fd = OpenFileForScan(list, path, st);
+  if (fd < 0) return 0;
   list.pendingColumnText[0] = path;
   if (ctx.multipleFiles) list.SetStatusText(path, 0, 0);
   char head[kHtmlWindow];
@@ -996,6 +990,7 @@ int ExtractHtmlLinks(HtmlLinkContext& ctx, const std::string& path) {
   {
     ByteReader rd(fd, static_cast<long long>(st.st_size));
     HtmlScan<ByteReader> scan(ctx, rd, 0, nullptr, sw, html, mem, ctx.baseUrl);
+    const std::string name = path.substr(path.rfind('/') + 1);  // npos + 1 is 0
     scan.SetShortcut(shortcut, name.size() > 4 ? name.substr(0, name.size() - 4) : std::string());
     scan.ShowProgress();
     long long resume = 0;

@@ -1089,15 +1089,9 @@ int ScanFileForItems(ItemScanContext& ctx, const std::string& path, int keepColu
   MainList& list = ctx.list;
   if (keepColumns == 0) list.pendingColumnText.fill({});
   if (ctx.skipFile) ctx.skipFile->store(false);
-  const std::size_t slash = path.rfind('/');
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st {};
-  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    if (fd >= 0) close(fd);
-    list.SetStatusText(Format("Could not open %s ", name.c_str()), 1, 1);
-    return 0;
-  }
+  const int fd = OpenFileForScan(list, path, st);
+  if (fd < 0) return 0;
   if (ctx.multipleFiles) list.SetStatusText(path, 0, 0);
   FileColumns cols;
   cols.file = path;

@@ -617,18 +617,22 @@ class UrlFileScan {
 
 }  // namespace
 
+int OpenFileForScan(MainList& list, const std::string& path, struct stat& st) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
+  if (fd >= 0) close(fd);
+  const std::size_t slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  list.SetStatusText(Format("Could not open %s ", name.c_str()), 1, 1);
+  return -1;
+}
+
 int ScanFileForUrls(UrlScanContext& ctx, const std::string& path) {
   MainList& list = ctx.list;
   if (ctx.skipFile) ctx.skipFile->store(false);
-  const std::size_t slash = path.rfind('/');
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st {};
-  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    if (fd >= 0) close(fd);
-    list.SetStatusText(Format("Could not open %s ", name.c_str()), 1, 1);
-    return 0;
-  }
+  const int fd = OpenFileForScan(list, path, st);
+  if (fd < 0) return 0;
   const bool shortcut = path.size() >= 3 && path.compare(path.size() - 3, 3, "url") == 0;
   std::string fileColumn = path;
   if (list.ListKind == 14) {
@@ -642,6 +646,8 @@ int ScanFileForUrls(UrlScanContext& ctx, const std::string& path) {
       fileColumn = path.substr(folder.size() + 1);
   }
   if (ctx.multipleFiles) list.SetStatusText(path, 0, 0);
+  const std::size_t slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   const std::string shortcutTitle =
       name.size() > 4 ? name.substr(0, name.size() - 4) : std::string();
   {

@@ -6,6 +6,8 @@
 // "S&kip File" take effect within one block.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -49,6 +51,11 @@ struct UrlScanContext {
 // Returns 1 when the file was read, 0 when it could not be opened or was
 // skipped.
 int ScanFileForUrls(UrlScanContext& ctx, const std::string& path);
+
+// Opens a file for one of the scanners: the descriptor, with `st` filled,
+// or -1 after "Could not open %s " in status part 1 (also for anything that
+// is not a regular file).
+int OpenFileForScan(MainList& list, const std::string& path, struct stat& st);
 
 // Bytes that arrive in order (standard input). Fetch waits until the byte at
 // `at` has arrived or the stream has ended, then copies up to `cap` bytes
