@@ -1,5 +1,6 @@
 #include "platform/ini.h"
 
+#include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
@@ -41,24 +42,34 @@ void IniFile::Parse(std::string_view text) {
   std::size_t p = 0;
   while (p < text.size()) {
     std::size_t e = text.find('\n', p);
-    if (e == std::string_view::npos) e = text.size();
-    std::string_view line = text.substr(p, e - p);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines_.emplace_back(line);
-    p = e + 1;
+    e = e == std::string_view::npos ? text.size() : e + 1;
+    lines_.emplace_back(text.substr(p, e - p));
+    p = e;
   }
 }
+
+namespace {
+
+// A line without its line end.
+std::string_view Content(const std::string& line) {
+  std::string_view v = line;
+  if (!v.empty() && v.back() == '\n') v.remove_suffix(1);
+  if (!v.empty() && v.back() == '\r') v.remove_suffix(1);
+  return v;
+}
+
+}  // namespace
 
 int IniFile::Find(std::string_view section, std::string_view key) const {
   bool inSection = false;
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     std::string_view name;
-    if (SectionName(lines_[i], name)) {
+    if (SectionName(Content(lines_[i]), name)) {
       inSection = EqualsFolded(name, section);
       continue;
     }
     if (!inSection) continue;
-    const std::string_view line = lines_[i];
+    const std::string_view line = Content(lines_[i]);
     const std::size_t eq = line.find('=');
     if (eq == std::string_view::npos) continue;
     const std::string_view k = Trim(line.substr(0, eq));
@@ -78,12 +89,69 @@ std::string IniFile::Get(std::string_view section, std::string_view key, std::st
   const int at = Find(section, key);
   std::string_view value = fallback;
   if (at >= 0) {
-    const std::string& line = lines_[static_cast<std::size_t>(at)];
-    value = Trim(std::string_view(line).substr(line.find('=') + 1));
+    const std::string_view line = Content(lines_[static_cast<std::size_t>(at)]);
+    value = Trim(line.substr(line.find('=') + 1));
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
       value = value.substr(1, value.size() - 2);
   }
   return std::string(value.substr(0, limit));
+}
+
+void IniFile::Set(std::string_view section, std::string_view key, std::string_view value) {
+  std::string line(key);
+  line += '=';
+  for (char c : value) line += (c == '\r' || c == '\n') ? ' ' : c;
+  line += "\r\n";
+  const int at = Find(section, key);
+  if (at >= 0) {
+    lines_[static_cast<std::size_t>(at)] = std::move(line);
+    return;
+  }
+  // Behind the last non-empty line of the section's first occurrence.
+  int insertAt = -1;
+  bool inSection = false;
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    std::string_view name;
+    if (SectionName(Content(lines_[i]), name)) {
+      if (inSection) break;
+      inSection = EqualsFolded(name, section);
+      if (inSection) insertAt = static_cast<int>(i) + 1;
+      continue;
+    }
+    if (inSection && !Trim(Content(lines_[i])).empty()) insertAt = static_cast<int>(i) + 1;
+  }
+  auto ensureEnd = [this] {
+    if (!lines_.empty() && (lines_.back().empty() || lines_.back().back() != '\n'))
+      lines_.back() += "\r\n";
+  };
+  if (insertAt < 0) {
+    ensureEnd();
+    lines_.push_back("[" + std::string(section) + "]\r\n");
+    lines_.push_back(std::move(line));
+    return;
+  }
+  if (insertAt == static_cast<int>(lines_.size())) ensureEnd();
+  lines_.insert(lines_.begin() + insertAt, std::move(line));
+}
+
+bool IniFile::Remove(std::string_view section, std::string_view key) {
+  const int at = Find(section, key);
+  if (at < 0) return false;
+  lines_.erase(lines_.begin() + at);
+  return true;
+}
+
+std::string IniFile::Text() const {
+  std::string out;
+  for (const std::string& line : lines_) out += line;
+  return out;
+}
+
+bool IniFile::Save(const std::string& path, std::string* error) const {
+  AtomicFile file;
+  if (file.Open(path, false) && file.Write(Text()) && file.Commit()) return true;
+  if (error) *error = file.error();
+  return false;
 }
 
 }  // namespace lt

@@ -26,9 +26,24 @@ class IniFile {
                   std::size_t bufferSize = 1024) const;
   bool Has(std::string_view section, std::string_view key) const;
 
+  // Writes key=value: the first matching line is replaced in place, a new
+  // key goes behind the last line of its section, a new section is added at
+  // the end. CR and LF in the value become blanks (a value never starts a
+  // line of its own). Every other line stays byte for byte.
+  void Set(std::string_view section, std::string_view key, std::string_view value);
+  // Removes the first matching key line; false when there is none.
+  bool Remove(std::string_view section, std::string_view key);
+
+  // The file's bytes as they would be saved.
+  std::string Text() const;
+  // Writes the text to a temporary file renamed over path; false (with the
+  // system's reason in `error`) when that fails, the old file staying whole.
+  bool Save(const std::string& path, std::string* error = nullptr) const;
+
  private:
   // The line index of key's line in section, or -1.
   int Find(std::string_view section, std::string_view key) const;
+  // Each line as read, with its line end ("\r\n", "\n" or none at the end).
   std::vector<std::string> lines_;
 };
 
