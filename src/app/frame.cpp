@@ -51,8 +51,23 @@ AppPaths DetermineAppPaths(const std::string& executablePath, EnvLookup env) {
 // ---------------------------------------------------------------- frame
 
 Frame::Frame(UiPort& ui, AppPaths paths)
-    : ui_(ui), paths_(std::move(paths)), list_(ui), driver_(list_, options_, restrictions_) {
+    : ui_(ui),
+      paths_(std::move(paths)),
+      list_(ui),
+      driver_(list_, options_, restrictions_),
+      session_(list_) {
+  InstallScanners(driver_);
   list_.ClearMainList(0);
+  if (!paths_.sessionsFile.empty())
+    session_.recentSessions = ReadRecentSessions(paths_.sessionsFile);
+  session_.recentSessionsChanged = [this] {
+    if (!paths_.sessionsFile.empty() && !paths_.programDir.empty())
+      WriteRecentSessions(paths_.sessionsFile, session_.recentSessions);
+    if (onRecentSessionsChanged) onRecentSessionsChanged();
+  };
+  session_.reportResult = [this](int count, int mode) {
+    driver_.ReportSearchResult(count, mode == kLoadAppend ? 1 : 0);
+  };
 }
 
 Frame::~Frame() {
@@ -192,11 +207,14 @@ void Frame::HandleMessage(int message, std::intptr_t wparam, std::intptr_t lpara
     case msg::kDomainSelect:
       break;
     case msg::kLoadHandedSession:
-      NotInThisBuild("Loading a session");
+      LoadSessionFile(startup_.handOverPath);
       break;
     case msg::kLoadStartFile:
-      NotInThisBuild(startup_.startFile == kStartFileJob ? "Running a job file"
-                                                         : "Loading a settings or session file");
+      if (startup_.startFile == kStartFileSession)
+        LoadSessionFile(startup_.startFilePath);
+      else
+        NotInThisBuild(startup_.startFile == kStartFileJob ? "Running a job file"
+                                                           : "Loading a search settings file");
       break;
     case msg::kOpenHandedFile:
       NotInThisBuild("Opening a handed-over file or address");
@@ -286,6 +304,13 @@ void Frame::DropFiles(const std::vector<std::string>& dropped) {
   } else {
     driver_.StartFileSearch();
   }
+}
+
+void Frame::LoadSessionFile(const std::string& path) {
+  LoadSessionOptions o;
+  o.path = path;
+  o.mode = kLoadReplace;
+  LoadSessionCommand(session_, o);
 }
 
 bool Frame::Command(int id) {
@@ -390,8 +415,30 @@ bool Frame::Command(int id) {
       list_.ClearMainList(0);
       return true;
     case cmd::kSaveListAs:
-      SaveListAs(MainExportSource(), export_, ui_);
+      SaveListAs(MainExportSource(), export_, ui_,
+                 [this](bool selectedOnly, const std::string& path) {
+                   SaveSessionCommand(session_, SaveSessionOptions{path, selectedOnly});
+                 });
       return true;
+    case kCmdSessionSaveAs: {
+      SaveFileOptions o;
+      o.format = SaveFormat::kSession;
+      if (Ask(kSaveFileDialog, o)) SaveSessionCommand(session_, SaveSessionOptions{o.path, false});
+      return true;
+    }
+    case kCmdSessionLoad:
+    case kCmdSessionAppend:
+    case kCmdSessionRemoveOther: {
+      OpenFilesOptions o;
+      if (!Ask("OPENSESSION", o) || o.paths.empty()) return true;
+      LoadSessionOptions load;
+      load.path = o.paths[0];
+      load.mode = id == kCmdSessionLoad     ? kLoadReplace
+                  : id == kCmdSessionAppend ? kLoadAppend
+                                            : kLoadRemoveOther;
+      LoadSessionCommand(session_, load);
+      return true;
+    }
     case cmd::kSaveCsv:
       SaveListAsFormat(MainExportSource(), export_, SaveFormat::kCsv, ui_);
       return true;
@@ -423,6 +470,8 @@ bool Frame::Command(int id) {
     list_.DeleteListColumn(id - kCmdDeleteColumnFirst);
     return true;
   }
+  if (id >= kCmdRecentSessionFirst && id < kCmdRecentSessionFirst + kRecentSessionCount)
+    return RecentSessionCommand(session_, id);
   if (id >= cmd::kReopenFirst && id < cmd::kReopenFirst + kRecentFilesCount) {
     const std::size_t at = static_cast<std::size_t>(id - cmd::kReopenFirst);
     if (at >= driver_.recentFiles.size()) return false;

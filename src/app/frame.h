@@ -18,6 +18,7 @@
 #include "engine/search_kind.h"
 #include "export/list_export.h"
 #include "list/main_list.h"
+#include "persist/session.h"
 #include "platform/ui.h"
 #include "search/search_driver.h"
 
@@ -100,6 +101,9 @@ class Frame {
   ExportSettings& exportSettings() { return export_; }
   const AppPaths& paths() const { return paths_; }
   StartupState& startup() { return startup_; }
+  SessionContext& session() { return session_; }
+  // The recent sessions changed (the window rebuilds its menu).
+  std::function<void()> onRecentSessionsChanged;
 
   // Takes the start-up state and posts the start messages, as the main
   // window does once it exists.
@@ -133,6 +137,7 @@ class Frame {
   void AutomationStart();
   void AutomationEnd();
   void NotInThisBuild(std::string_view what);
+  void LoadSessionFile(const std::string& path);
   template <class Options>
   bool Ask(const char* dialog, Options& options) {
     return ui_.AskDialog(dialog, options);
@@ -145,6 +150,7 @@ class Frame {
   SearchRestrictions restrictions_;
   SearchDriver driver_;
   ExportSettings export_;
+  SessionContext session_;
   StartupState startup_;
   bool closeRequested_ = false;
   int exitCode_ = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -94,15 +95,57 @@ TEST_F(FrameTest, AutomationRunPostsItsMessagesAndSaves) {
   EXPECT_EQ(s.str(), Path("a.txt") + "\r\n\r\nhttp://a.example/p\r\nhttp://b.example/q\r\n");
 }
 
-TEST_F(FrameTest, LaterWorkIsNamedNotPretended) {
+TEST_F(FrameTest, ScannersAndSessionsThroughTheFrame) {
+  // The frame's search runs the item search and the HTML reader.
+  std::ofstream(dir_ / "m.txt") << "mail ann@mail.example.org now";
+  ui_.SetDialogFiller([&](std::string_view name, DialogOptions& o) {
+    if (name == "OPENFILES" || name == "OPENSESSION") {
+      dynamic_cast<OpenFilesOptions&>(o).paths = {name == "OPENFILES" ? Path("m.txt")
+                                                                      : Path("s.ltp")};
+      return true;
+    }
+    if (name == kSaveFileDialog) {
+      dynamic_cast<SaveFileOptions&>(o).path = Path("s.ltp");
+      return true;
+    }
+    return false;
+  });
+  frame_.options().searchForKind = 6;
+  EXPECT_TRUE(frame_.Command(cmd::kSelectFiles));
+  frame_.list().WaitForWorker();
+  ASSERT_EQ(frame_.list().view().RowCount(), 1);
+  EXPECT_EQ(frame_.list().view().CellText(0, 0), "ann@mail.example.org");
+  EXPECT_TRUE(frame_.driver().seams.extractHtmlLinks != nullptr);
+
+  // Save the list as a session, clear, load it back.
+  EXPECT_TRUE(frame_.Command(kCmdSessionSaveAs));
+  ASSERT_TRUE(fs::exists(dir_ / "s.ltp"));
+  EXPECT_TRUE(frame_.Command(cmd::kClearResults));
+  EXPECT_EQ(frame_.list().view().RowCount(), 0);
+  EXPECT_TRUE(frame_.Command(kCmdSessionLoad));
+  frame_.list().WaitForWorker();
+  ASSERT_EQ(frame_.list().view().RowCount(), 1);
+  EXPECT_EQ(frame_.list().view().CellText(0, 0), "ann@mail.example.org");
+
+  // A session named at start is loaded by the start message.
+  EXPECT_TRUE(frame_.Command(cmd::kClearResults));
   StartupState st;
   st.startFile = kStartFileSession;
-  st.startFilePath = "/x.ltp";
+  st.startFilePath = Path("s.ltp");
+  frame_.Start(st);
+  frame_.HandleMessage(msg::kLoadStartFile, 0, 0);
+  frame_.list().WaitForWorker();
+  EXPECT_EQ(frame_.list().view().RowCount(), 1);
+}
+
+TEST_F(FrameTest, LaterWorkIsNamedNotPretended) {
+  StartupState st;
+  st.startFile = kStartFileJob;
+  st.startFilePath = "/x.ltj";
   frame_.Start(st);
   frame_.HandleMessage(msg::kLoadStartFile, 0, 0);
   ASSERT_EQ(ui_.messages().size(), 1u);
-  EXPECT_EQ(ui_.messages()[0].text,
-            "Loading a settings or session file is not part of this build yet.");
+  EXPECT_EQ(ui_.messages()[0].text, "Running a job file is not part of this build yet.");
   EXPECT_FALSE(frame_.closeRequested());  // an interactive start stays open
 
   bool handled = false;

@@ -52,6 +52,16 @@ bool OpenFiles(QWidget* parent, DialogOptions& base, bool textFile) {
   return true;
 }
 
+bool OpenSession(QWidget* parent, DialogOptions& base) {
+  auto* options = dynamic_cast<OpenFilesOptions*>(&base);
+  if (options == nullptr) return false;
+  const QString path = QFileDialog::getOpenFileName(parent, "Load Session", QString(),
+                                                    "Sessions (*.ltp *.rpt);;All files (*)");
+  if (path.isEmpty()) return false;
+  options->paths = {FromQString(path)};
+  return true;
+}
+
 bool SaveFile(QWidget* parent, DialogOptions& base) {
   auto* options = dynamic_cast<SaveFileOptions*>(&base);
   if (options == nullptr) return false;
@@ -80,6 +90,7 @@ bool RunDialog(QWidget* parent, std::string_view name, DialogOptions& options,
   if (name == kSaveFileDialog) return SaveFile(parent, options);
   if (name == "OPENFILES") return OpenFiles(parent, options, false);
   if (name == "OPENTEXTFILE") return OpenFiles(parent, options, true);
+  if (name == "OPENSESSION") return OpenSession(parent, options);
   return false;
 }
 

@@ -64,10 +64,10 @@ namespace lt::qt {
 namespace {
 
 // Commands the frame carries out in this build (beyond the ranges).
-const std::set<int> kFrameCommands = {1400, 1405, 1454, 1415, 1420, 1422, 1440, 4221, 1452,
-                                      1462, 1465, 1471, 1477, 1478, 1480, 1481, 1482, 5201,
-                                      5202, 1455, 6214, 6215, 6216, 6217, 6218, 6219, 1545,
-                                      1439, 4223, 4224, 4225, 4226, 4227};
+const std::set<int> kFrameCommands = {1530, 1531, 1532, 1534, 1400, 1405, 1454, 1415, 1420, 1422,
+                                      1440, 4221, 1452, 1462, 1465, 1471, 1477, 1478, 1480, 1481,
+                                      1482, 5201, 5202, 1455, 6214, 6215, 6216, 6217, 6218, 6219,
+                                      1545, 1439, 4223, 4224, 4225, 4226, 4227};
 // Commands the window carries out itself.
 const std::set<int> kWindowCommands = {1434, 1435, 1445, 1450, 1451, 1453, 1458, 1488, 1544,
                                        1540, 1542, 6200, 6202, 6204, 6206, 6208, 6210, 6212};
@@ -168,7 +168,12 @@ MainWindow::MainWindow(Frame& frame, QtUi& ui, int windowMode)
     QMetaObject::invokeMethod(
         this, [this] { RebuildReopenMenu(); }, Qt::QueuedConnection);
   };
+  frame_.onRecentSessionsChanged = [this] {
+    QMetaObject::invokeMethod(
+        this, [this] { RebuildRecentSessions(); }, Qt::QueuedConnection);
+  };
   RebuildReopenMenu();
+  RebuildRecentSessions();
   RebuildColumnMenus();
   RefreshCommandStates();
   RestoreGeometry();
@@ -176,6 +181,7 @@ MainWindow::MainWindow(Frame& frame, QtUi& ui, int windowMode)
 
 MainWindow::~MainWindow() {
   frame_.driver().onRecentFilesChanged = nullptr;
+  frame_.onRecentSessionsChanged = nullptr;
   ui_.SetWindow(nullptr);
 }
 
@@ -453,7 +459,8 @@ void MainWindow::BuildCentral() {
 
 bool MainWindow::IsAvailable(int id) const {
   if (kWindowCommands.count(id)) return true;
-  if (id == cmd::kExtractByBaseUrl) return static_cast<bool>(frame_.driver().seams.extractHtmlLinks);
+  if (id == cmd::kExtractByBaseUrl)
+    return static_cast<bool>(frame_.driver().seams.extractHtmlLinks);
   if (kFrameCommands.count(id)) {
     if (id >= 6214 && id <= 6219 && id != 6216 && id != 6218)
       return frame_.driver().PresetAvailable(id);
@@ -461,7 +468,8 @@ bool MainWindow::IsAvailable(int id) const {
   }
   return (id >= kCmdHitRatesFirst && id < kCmdHitRatesFirst + kListColumns) ||
          (id >= kCmdDeleteColumnFirst && id < kCmdDeleteColumnFirst + kMaxColumns) ||
-         (id >= cmd::kReopenFirst && id < cmd::kReopenFirst + kRecentFilesCount);
+         (id >= cmd::kReopenFirst && id < cmd::kReopenFirst + kRecentFilesCount) ||
+         (id >= kCmdRecentSessionFirst && id < kCmdRecentSessionFirst + kRecentSessionCount);
 }
 
 void MainWindow::RefreshCommandStates() {
@@ -611,6 +619,23 @@ void MainWindow::RebuildColumnMenus() {
   };
   fill(deleteColumnMenu_, menus.deleteColumn);
   fill(perColumnMenu_, menus.perColumn);
+}
+
+void MainWindow::RebuildRecentSessions() {
+  QMenu* menu = MenuFor("&File|&Session");
+  if (!recentSessionsSeparator_) recentSessionsSeparator_ = menu->addSeparator();
+  for (QAction* a : recentSessionActions_) {
+    menu->removeAction(a);
+    a->deleteLater();
+  }
+  recentSessionActions_.clear();
+  const auto& recent = frame_.session().recentSessions;
+  for (std::size_t i = 0; i < recent.size() && i < kRecentSessionCount; ++i) {
+    const int id = kCmdRecentSessionFirst + static_cast<int>(i);
+    QAction* a = menu->addAction(ToQString(recent[i]));
+    connect(a, &QAction::triggered, this, [this, id] { RunCommand(id); });
+    recentSessionActions_.push_back(a);
+  }
 }
 
 void MainWindow::RebuildReopenMenu() {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "app/frame.h"
 
@@ -81,6 +82,7 @@ class MainWindow : public QMainWindow {
   void BuildStatusBar();
   void BuildCentral();
   void RebuildReopenMenu();
+  void RebuildRecentSessions();
   void RefreshCommandStates();
   void ShowContextMenu(const QPoint& at);
   void OpenRow(const QModelIndex& index);
@@ -109,6 +111,8 @@ class MainWindow : public QMainWindow {
   std::map<int, QAction*> actions_;
   std::map<QString, QMenu*> menus_;
   QMenu* reopenMenu_ = nullptr;
+  QAction* recentSessionsSeparator_ = nullptr;
+  std::vector<QAction*> recentSessionActions_;
   QMenu* deleteColumnMenu_ = nullptr;
   QMenu* perColumnMenu_ = nullptr;
   QToolBar* toolbar_ = nullptr;
