@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench_data.h"
 #include "platform/ui_headless.h"
 #include "search/search_driver.h"
 
@@ -24,8 +25,7 @@ constexpr int kFilesPerDir = 100;  // 100 x 10 x 100 = 100,000 files
 constexpr std::size_t kMeanFileBytes = 10 * 1024;
 
 fs::path TreeDir() {
-  const char* env = std::getenv("LT_BENCH_DATA");
-  return (env && *env ? fs::path(env) : fs::path("/tmp/linktrawl-bench")) / "tree";
+  return lt::bench::DataDir() / "tree";
 }
 
 void MakeTree(const fs::path& root) {

@@ -16,6 +16,7 @@
 #include "app/qt/list_model.h"
 #include "app/qt/main_window.h"
 #include "app/qt/qt_ui.h"
+#include "bench_data.h"
 
 namespace fs = std::filesystem;
 
@@ -23,12 +24,7 @@ namespace {
 
 constexpr int kUrls = 1000000;
 
-fs::path UrlFile() {
-  const char* env = std::getenv("LT_BENCH_DATA");
-  const fs::path dir = env && *env ? fs::path(env) : fs::path("/tmp/linktrawl-bench");
-  fs::create_directories(dir);
-  const fs::path path = dir / "million-urls.txt";
-  if (fs::exists(path / "") || (fs::exists(path) && fs::file_size(path) > 50u << 20)) return path;
+void WriteUrls(const fs::path& path) {
   std::ofstream out(path, std::ios::binary);
   std::mt19937 rng(5);
   static const char* kHosts[] = {"www.example.com", "docs.example.org", "cdn.host.net",
@@ -37,14 +33,13 @@ fs::path UrlFile() {
     out << (i % 3 ? "http://" : "https://") << kHosts[rng() % 4] << "/section/" << rng() % 1000
         << "/item-" << i << ".html see also\n";
   }
-  return path;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  const fs::path file = UrlFile();
+  const fs::path file = lt::bench::Corpus("million-urls.txt", 50u << 20, WriteUrls);
   QApplication app(argc, argv);
   lt::qt::QtUi ui;
   ui.SetAnswerHook([](std::string_view, lt::MsgButtons) { return lt::MsgAnswer::kOk; });
@@ -79,7 +74,8 @@ int main(int argc, char** argv) {
   });
   beat.start();
   QApplication::exec();
-  std::printf("gui: %d rows in %.2f s with the window shown; longest stall of the window thread %lld ms\n",
-              window.model()->rowCount(), searchMs / 1000.0, static_cast<long long>(longest));
+  std::printf(
+      "gui: %d rows in %.2f s with the window shown; longest stall of the window thread %lld ms\n",
+      window.model()->rowCount(), searchMs / 1000.0, static_cast<long long>(longest));
   return 0;
 }

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench_data.h"
 #include "engine/html_links.h"
 #include "engine/item_scanner.h"
 #include "platform/ui_headless.h"
@@ -19,11 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr std::size_t kBytes = std::size_t{64} << 20;
-
-fs::path DataDir() {
-  const char* env = std::getenv("LT_BENCH_DATA");
-  return env && *env ? fs::path(env) : fs::path("/tmp/linktrawl-bench");
-}
 
 const char* kWords[] = {"the",  "of",      "and",      "to",   "in",     "a",
                         "is",   "that",    "for",      "it",   "with",   "server",
@@ -89,14 +85,8 @@ void WriteHtml(const fs::path& path) {
 }
 
 fs::path Corpus(const char* name, void (*make)(const fs::path&)) {
-  fs::create_directories(DataDir());
-  const fs::path path = DataDir() / name;
-  std::error_code ec;
-  if (!fs::exists(path, ec) || fs::file_size(path, ec) < kBytes) make(path);
-  std::ifstream in(path, std::ios::binary);  // into the page cache, untimed
-  std::string block(1 << 20, '\0');
-  while (in.read(block.data(), static_cast<std::streamsize>(block.size()))) {
-  }
+  const fs::path path = lt::bench::Corpus(name, kBytes, make);
+  lt::bench::WarmUp(path);
   return path;
 }
 

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench_data.h"
 #include "engine/url_scanner.h"
 #include "platform/ui_headless.h"
 
@@ -19,11 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr std::size_t kCorpusBytes = std::size_t{256} << 20;
-
-fs::path DataDir() {
-  const char* env = std::getenv("LT_BENCH_DATA");
-  return env && *env ? fs::path(env) : fs::path("/tmp/linktrawl-bench");
-}
 
 std::string MakeUrl(std::mt19937& rng, std::size_t n) {
   static const char* kHosts[] = {"www.example.com", "docs.example.org", "cdn.host.net",
@@ -42,20 +38,20 @@ void WriteText(const fs::path& path) {
   // Common English words; a few hold the pairs "ht" and "ft" that start
   // the search prefixes.
   static const char* kWords[] = {
-      "the",   "of",      "and",    "to",      "in",      "a",       "is",     "that",
-      "for",   "it",      "as",     "was",     "with",    "be",      "by",     "on",
-      "not",   "he",      "this",   "are",     "or",      "his",     "from",   "at",
-      "which", "but",     "have",   "an",      "had",     "they",    "you",    "were",
-      "their", "one",     "all",    "we",      "can",     "her",     "has",    "there",
-      "been",  "if",      "more",   "when",    "will",    "would",   "who",    "so",
-      "no",    "out",     "up",     "into",    "do",      "any",     "time",   "about",
-      "may",   "only",    "other",  "new",     "some",    "could",   "these",  "two",
-      "then",  "do",      "first",  "than",    "my",      "like",    "our",    "over",
-      "such",  "how",     "even",   "most",    "made",    "after",   "also",   "did",
-      "many",  "before",  "must",   "through", "back",    "years",   "where",  "much",
-      "your",  "way",     "well",   "down",    "should",  "because", "each",   "just",
-      "those", "people",  "right",  "might",   "thought", "left",    "often",  "file",
-      "network", "software", "history", "search", "server", "page",   "link",   "data"};
+      "the",     "of",       "and",     "to",      "in",      "a",       "is",    "that",
+      "for",     "it",       "as",      "was",     "with",    "be",      "by",    "on",
+      "not",     "he",       "this",    "are",     "or",      "his",     "from",  "at",
+      "which",   "but",      "have",    "an",      "had",     "they",    "you",   "were",
+      "their",   "one",      "all",     "we",      "can",     "her",     "has",   "there",
+      "been",    "if",       "more",    "when",    "will",    "would",   "who",   "so",
+      "no",      "out",      "up",      "into",    "do",      "any",     "time",  "about",
+      "may",     "only",     "other",   "new",     "some",    "could",   "these", "two",
+      "then",    "do",       "first",   "than",    "my",      "like",    "our",   "over",
+      "such",    "how",      "even",    "most",    "made",    "after",   "also",  "did",
+      "many",    "before",   "must",    "through", "back",    "years",   "where", "much",
+      "your",    "way",      "well",    "down",    "should",  "because", "each",  "just",
+      "those",   "people",   "right",   "might",   "thought", "left",    "often", "file",
+      "network", "software", "history", "search",  "server",  "page",    "link",  "data"};
   constexpr std::size_t kWordCount = sizeof(kWords) / sizeof(kWords[0]);
   std::mt19937 rng(7);
   std::ofstream out(path, std::ios::binary);
@@ -118,12 +114,7 @@ void WriteBinary(const fs::path& path) {
 }
 
 fs::path Corpus(const char* name, void (*make)(const fs::path&)) {
-  const fs::path dir = DataDir();
-  fs::create_directories(dir);
-  const fs::path path = dir / name;
-  std::error_code ec;
-  if (!fs::exists(path, ec) || fs::file_size(path, ec) < kCorpusBytes) make(path);
-  return path;
+  return lt::bench::Corpus(name, kCorpusBytes, make);
 }
 
 void ScanCorpus(benchmark::State& state, const fs::path& path) {
@@ -136,14 +127,7 @@ void ScanCorpus(benchmark::State& state, const fs::path& path) {
   lt::PrepareScan(options, kind, 0, settings);
   lt::SearchRestrictions restrictions;
   int rows = 0;
-  {
-    // Read the file once untimed so that every timed scan finds it in the
-    // page cache, as ripgrep does in ./bench.sh.
-    std::ifstream in(path, std::ios::binary);
-    std::string block(1 << 20, '\0');
-    while (in.read(block.data(), static_cast<std::streamsize>(block.size()))) {
-    }
-  }
+  lt::bench::WarmUp(path);
   for (auto _ : state) {
     lt::MainList list(ui);
     list.ClearMainList(0);

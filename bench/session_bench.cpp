@@ -5,40 +5,20 @@
 
 #include <chrono>
 #include <cstdio>
+#include <sstream>
 #include <string>
 
 #include "list/main_list.h"
 #include "persist/session.h"
+#include "platform/ui_headless.h"
 
 namespace lt {
 namespace {
 
-// A UI port that swallows everything.
-class QuietUi : public UiPort {
- public:
-  MsgAnswer MessageBox(std::string_view, std::string_view, MsgIcon, MsgButtons) override {
-    return MsgAnswer::kOk;
-  }
-  void SetStatusPart(int, std::string_view) override {}
-  void SetStatusIcon(int, int) override {}
-  void StartTimer(int, int, std::function<void()>) override {}
-  void KillTimer(int) override {}
-  void ProgressBegin(int) override {}
-  void ProgressSet(int) override {}
-  void ProgressEnd() override {}
-  void SetWaitCursor(bool) override {}
-  bool ShowListRow(const ListView&, int) override { return true; }
-  void ShowDomainView(bool) override {}
-  void ColumnMenusChanged() override {}
-  void SearchOptionsChanged() override {}
-  void PostPrivateMessage(int, std::intptr_t, std::intptr_t) override {}
-  bool AskDialog(std::string_view, DialogOptions&) override { return false; }
-  bool SetClipboardText(std::string_view) override { return true; }
-};
-
 void BM_SessionSaveLoad(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
-  QuietUi ui;
+  std::ostringstream sink;  // messages of the save and load are not shown
+  HeadlessUi ui(sink);
   MainList source{ui};
   source.ListKind = 0;
   source.ClearMainList(0);

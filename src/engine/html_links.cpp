@@ -26,6 +26,19 @@ bool IsBlank(int b) {
   return b == ' ' || b == '\r' || b == '\n' || b == '\t';
 }
 
+// Behind an attribute name: skips blanks and "=" from p up to limit and
+// counts the "=" seen; p is left at the first other byte.
+template <class Peek>
+int CountEquals(const Peek& peek, long long& p, long long limit) {
+  int eq = 0;
+  for (; p < limit; ++p) {
+    const int x = peek(p);
+    if (x < 0 || !(IsBlank(x) || x == '=')) break;
+    if (x == '=') ++eq;
+  }
+  return eq;
+}
+
 // Control bytes that mark an input as binary (the scanner's list).
 bool IsBinaryForScan(int b) {
   return b >= 0 && b < 0x20 && b != '\r' && b != '\n' && b != '\t' && b != 0x15 && b != 0x1B &&
@@ -673,18 +686,8 @@ class HtmlScan {
     if (w_ <= 2) return Extract(start_, w_, false);
     const long long pos = src_.Tell();
     if (w_ == 3) {
-      int eq = 0;
       long long p = pos;
-      for (; p < pos + 8; ++p) {
-        const int x = PeekAt(src_, p);
-        if (x < 0) break;
-        if (IsBlank(x)) continue;
-        if (x == '=') {
-          ++eq;
-          continue;
-        }
-        break;
-      }
+      const int eq = CountEquals([this](long long at) { return PeekAt(src_, at); }, p, pos + 8);
       if (eq != 1) return Mismatch();
       const int v = PeekAt(src_, p);
       const int next = PeekAt(src_, p + 1);
@@ -734,21 +737,15 @@ class HtmlScan {
       if (noted < 0) return Mismatch();
       return Extract(noted + 1, 4, PeekAt(src_, noted) == '"');
     }
-    int eq = 0;
     long long value = -1;
-    for (long long p = pos; p < pos + 8; ++p) {
+    long long p = pos;
+    const int eq = CountEquals([this](long long at) { return PeekAt(src_, at); }, p, pos + 8);
+    if (p < pos + 8) {
       const int x = PeekAt(src_, p);
-      if (x < 0) break;
-      if (IsBlank(x)) continue;
-      if (x == '=') {
-        ++eq;
-        continue;
-      }
       if (x == '"' || x == '\'') {
         const int y = PeekAt(src_, p + 1);
         if (y != '"' && y != '\'') value = p + 1;
       }
-      break;
     }
     if (eq != 1 || value < 0) return Mismatch();
     return Extract(value, 5, PeekAt(src_, value - 1) == '"');
@@ -860,10 +857,7 @@ class HtmlScan {
 
   bool AddRow(std::string_view url, std::string_view title) {
     if (ctx_.list.AddListItem(CutCell(url), CutCell(title), 0) < 0) return false;
-    if (ctx_.hitCount) {
-      ++*ctx_.hitCount;
-      ctx_.list.ShowRowCount(*ctx_.hitCount);
-    }
+    CountHit(ctx_.list, ctx_.hitCount);
     return true;
   }
 
@@ -1346,18 +1340,7 @@ int CollectPageLinks(PageLinkContext& ctx, std::string_view page, CrawlEntry* en
       code = 3;
       patLen = 4;
       long long q = i + 4;
-      int eq = 0;
-      for (; q < i + 12; ++q) {
-        const int x = at(q);
-        if (x < 0) break;
-        if (IsBlank(x)) continue;
-        if (x == '=') {
-          ++eq;
-          continue;
-        }
-        break;
-      }
-      if (eq == 1) {
+      if (CountEquals(at, q, i + 12) == 1) {
         const int v = at(q), next = at(q + 1);
         if (v == '"' && next != '\'') {
           ++q;
@@ -1394,15 +1377,10 @@ int CollectPageLinks(PageLinkContext& ctx, std::string_view page, CrawlEntry* en
     } else if (attributes && c == 'a' && startsAt(i, "action")) {
       code = 5;
       patLen = 6;
-      int eq = 0;
-      for (long long q = i + 6; q < i + 14; ++q) {
+      long long q = i + 6;
+      const int eq = CountEquals(at, q, i + 14);
+      if (q < i + 14) {
         const int x = at(q);
-        if (x < 0) break;
-        if (IsBlank(x)) continue;
-        if (x == '=') {
-          ++eq;
-          continue;
-        }
         if (x == '"' || x == '\'') {
           const int y = at(q + 1);
           if (y != '"' && y != '\'' && y >= 0 && eq == 1) {
@@ -1410,7 +1388,6 @@ int CollectPageLinks(PageLinkContext& ctx, std::string_view page, CrawlEntry* en
             quoted = x == '"';
           }
         }
-        break;
       }
     }
     if (code == 0 || value < 0) continue;

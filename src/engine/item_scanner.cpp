@@ -109,6 +109,28 @@ int ClosePair(unsigned char b, bool email) {
 }
 
 // How often one byte value may occur in a text of k characters.
+// Runs of one repeated byte in a left or right part: five in a row end the
+// part, and a third run of three or more (the current one counted) drops
+// the whole part.
+struct RepeatRuns {
+  enum Result { kGoOn, kEnd, kDropAll };
+  Result Step(int x) {
+    if (x == byte) {
+      ++length;
+    } else {
+      longRuns = length >= 3 ? longRuns + 1 : 0;
+      byte = x;
+      length = 1;
+    }
+    if (length >= 5) return kEnd;
+    if (longRuns + (length >= 3 ? 1 : 0) >= 3) return kDropAll;
+    return kGoOn;
+  }
+  int byte = -1;
+  int length = 0;
+  int longRuns = 0;
+};
+
 int FrequencyLimit(int k) {
   return k < 26 ? k / 3 + 1 : k / 3;
 }
@@ -638,9 +660,7 @@ class ItemScan {
     const int maxN = std::min(kLeftMax, static_cast<int>(kMaxCellBytes) - len_);
     std::array<unsigned short, 256> counts{};
     int run = 0;
-    int eqByte = -1;
-    int eqLen = 0;
-    int bigRuns = 0;
+    RepeatRuns repeats;
     int closes[5] = {};
     bool dropAll = false;
     const int single = s_.singleChar;
@@ -676,15 +696,9 @@ class ItemScan {
         run = 0;
       }
       if (single >= 0) {
-        if (x == eqByte) {
-          ++eqLen;
-        } else {
-          bigRuns = eqLen >= 3 ? bigRuns + 1 : 0;
-          eqByte = x;
-          eqLen = 1;
-        }
-        if (eqLen >= 5) break;
-        if (bigRuns + (eqLen >= 3 ? 1 : 0) >= 3) {
+        const RepeatRuns::Result r = repeats.Step(x);
+        if (r == RepeatRuns::kEnd) break;
+        if (r == RepeatRuns::kDropAll) {
           dropAll = true;
           break;
         }
@@ -787,9 +801,7 @@ class ItemScan {
     const int maxR = RightBudget();
     std::array<unsigned short, 256> counts{};
     int run = 0;
-    int eqByte = -1;
-    int eqLen = 0;
-    int bigRuns = 0;
+    RepeatRuns repeats;
     int depth = 0;
     int opened[5] = {};
     bool dropAll = false;
@@ -829,15 +841,9 @@ class ItemScan {
       }
       if (n > 42 && counts[x] + 1 > FrequencyLimit(n + 1)) break;
       if (single >= 0) {
-        if (x == eqByte) {
-          ++eqLen;
-        } else {
-          bigRuns = eqLen >= 3 ? bigRuns + 1 : 0;
-          eqByte = x;
-          eqLen = 1;
-        }
-        if (eqLen >= 5) break;
-        if (bigRuns + (eqLen >= 3 ? 1 : 0) >= 3) {
+        const RepeatRuns::Result r = repeats.Step(x);
+        if (r == RepeatRuns::kEnd) break;
+        if (r == RepeatRuns::kDropAll) {
           dropAll = true;
           break;
         }
@@ -1034,10 +1040,7 @@ class ItemScan {
     const int row =
         kind_ == 7 ? list.AddListItem(ip_, item_text_, 0) : list.AddListItem(item_text_, line, 0);
     if (row < 0) return list.operationCode.load() != 0;
-    if (ctx_.hitCount) {
-      ++*ctx_.hitCount;
-      list.ShowRowCount(*ctx_.hitCount);
-    }
+    CountHit(list, ctx_.hitCount);
     return s_.duplicateMode != 3 && s_.duplicateMode != 4;
   }
 

@@ -538,10 +538,7 @@ class UrlFileScan {
     }
     const ListRecord rec{url, title, fileColumn_, dateText_, sizeText_, {}};
     if (ctx_.list.AddListRecord(rec, 0) < 0) return false;
-    if (ctx_.hitCount) {
-      ++*ctx_.hitCount;
-      ctx_.list.ShowRowCount(*ctx_.hitCount);
-    }
+    CountHit(ctx_.list, ctx_.hitCount);
     return true;
   }
 

@@ -52,6 +52,14 @@ struct UrlScanContext {
 // skipped.
 int ScanFileForUrls(UrlScanContext& ctx, const std::string& path);
 
+// Counts a row a scanner added: the search's hit counter (when there is
+// one) and the row count shown with it.
+inline void CountHit(MainList& list, int* hitCount) {
+  if (!hitCount) return;
+  ++*hitCount;
+  list.ShowRowCount(*hitCount);
+}
+
 // Opens a file for one of the scanners: the descriptor, with `st` filled,
 // or -1 after "Could not open %s " in status part 1 (also for anything that
 // is not a regular file).

@@ -237,7 +237,6 @@ std::string Escaped(std::string_view text) {
   return out;
 }
 
-
 bool StartsWith(std::string_view s, std::string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;
 }
@@ -433,6 +432,15 @@ std::string BuildListText(const ExportSource& src, const ExportSettings& s, bool
   return text;
 }
 
+// Opens the target of a save; false after saying why (`verb`: "Can not
+// open" for the text file, "Can not create" for the others).
+static bool OpenTarget(AtomicFile& file, const SaveTarget& t, bool append, const char* verb,
+                       UiPort& ui) {
+  if (file.Open(t.path, append)) return true;
+  TellFileError(ui, verb, file);
+  return false;
+}
+
 // Completes a save: the file replaces the target, then the count is told
 // (verb "saved" or "copied"; none for an empty or selected-only save).
 // Returns the rows, or -1 after saying why the file was not written.
@@ -451,10 +459,7 @@ int SaveListText(const ExportSource& src, const ExportSettings& s, const SaveTar
                  UiPort& ui) {
   if (src.listCode == kListMain && !CheckExportColumns(src, s, ui)) return -1;
   AtomicFile file;
-  if (!file.Open(t.path, t.append)) {
-    TellFileError(ui, "Can not open", file);
-    return -1;
-  }
+  if (!OpenTarget(file, t, t.append, "Can not open", ui)) return -1;
   if (t.append) file.Write(kCrLf);
   if (src.listCode == kListMain && IsListKindWithDescription(src.listKind) &&
       !src.description.empty()) {
@@ -469,10 +474,7 @@ int SaveListText(const ExportSource& src, const ExportSettings& s, const SaveTar
 int SaveListCsv(const ExportSource& src, const ExportSettings& s, const SaveTarget& t, UiPort& ui) {
   if (src.listCode == kListMain && !CheckExportColumns(src, s, ui)) return -1;
   AtomicFile file;
-  if (!file.Open(t.path, false)) {
-    TellFileError(ui, "Can not create", file);
-    return -1;
-  }
+  if (!OpenTarget(file, t, false, "Can not create", ui)) return -1;
   const std::vector<int> cols = ExportedColumns(src, ExportFlags(src, s, ExportUse::kTable));
   int lines = 0;
   std::string line;
@@ -501,10 +503,7 @@ int SaveListHtml(const ExportSource& src, const ExportSettings& s, const SaveTar
                  UiPort& ui) {
   if (src.listCode == kListMain && !CheckExportColumns(src, s, ui)) return -1;
   AtomicFile file;
-  if (!file.Open(t.path, false)) {
-    TellFileError(ui, "Can not create", file);
-    return -1;
-  }
+  if (!OpenTarget(file, t, false, "Can not create", ui)) return -1;
 
   const std::vector<int> cols = ExportedColumns(src, ExportFlags(src, s, ExportUse::kTable));
   const int ncols = static_cast<int>(cols.size());
@@ -518,8 +517,8 @@ int SaveListHtml(const ExportSource& src, const ExportSettings& s, const SaveTar
 
   // The charset line comes first, so every exported text is checked before
   // anything is written: UTF-8 when all of it is valid UTF-8.
-  bool utf8 =
-      (!withFiles || IsValidUtf8(src.description)) && (!withSearch || IsValidUtf8(src.searchString));
+  bool utf8 = (!withFiles || IsValidUtf8(src.description)) &&
+              (!withSearch || IsValidUtf8(src.searchString));
   for (const std::string& caption : captions) utf8 = utf8 && IsValidUtf8(caption);
   if (utf8 && ncols > 0) {
     const ListView& v = *src.view;

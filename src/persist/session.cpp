@@ -186,37 +186,12 @@ int MapListCode(int kind, int code) {
 }
 
 void WriteIniText(const IniFile& ini, AtomicFile* file) {
-  const std::string text = ini.Text();
-  std::string_view rest = text;
-  while (!rest.empty()) {
-    const std::size_t e = rest.find('\n');
-    std::string_view line = rest.substr(0, e);
-    rest = e == std::string_view::npos ? std::string_view() : rest.substr(e + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.empty()) continue;
-    if (line.front() == '[' && line.back() == ']') {
-      WriteIniLine(line.substr(1, line.size() - 2), {}, {}, file);
-      continue;
-    }
-    const std::size_t eq = line.find('=');
-    if (eq == std::string_view::npos || eq == 0) continue;
-    WriteIniLine({}, line.substr(0, eq), line.substr(eq + 1), file);
-  }
-}
-
-bool HasSection(const IniFile& ini, std::string_view name) {
-  const std::string text = ini.Text();
-  std::string_view rest = text;
-  while (!rest.empty()) {
-    const std::size_t e = rest.find('\n');
-    std::string_view line = rest.substr(0, e);
-    rest = e == std::string_view::npos ? std::string_view() : rest.substr(e + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.size() == name.size() + 2 && line.front() == '[' &&
-        EqualsFolded(line.substr(1, name.size()), name))
-      return true;
-  }
-  return false;
+  ini.Visit([file](std::string_view section, std::string_view key, std::string_view value) {
+    if (key.empty())
+      WriteIniLine(section, {}, {}, file);
+    else
+      WriteIniLine({}, key, value, file);
+  });
 }
 
 // ---------------------------------------------------------------- loader
@@ -576,8 +551,7 @@ int WriteSessionHeader(SessionContext& ctx, const ListView& view, const std::str
     snapshot.Set("OPTIONS", "R9", r9);
   }
   const bool crawlerLists = ctx.crawlPageRows > 0 || ctx.baseUrlRows > 0;
-  for (const char* resv : {"RESV1", "RESV2"})
-    if (!HasSection(snapshot, resv)) snapshot.Set(resv, "", "");
+  for (const char* resv : {"RESV1", "RESV2"}) snapshot.AddSection(resv);
   if (crawlerLists && ctx.writeInetSettings) ctx.writeInetSettings(snapshot);
   WriteIniText(snapshot, file);
   return 1;

@@ -141,6 +141,38 @@ bool IniFile::Remove(std::string_view section, std::string_view key) {
   return true;
 }
 
+bool IniFile::HasSection(std::string_view section) const {
+  for (const std::string& line : lines_) {
+    std::string_view name;
+    if (SectionName(Content(line), name) && EqualsFolded(name, section)) return true;
+  }
+  return false;
+}
+
+void IniFile::AddSection(std::string_view section) {
+  if (HasSection(section)) return;
+  if (!lines_.empty() && (lines_.back().empty() || lines_.back().back() != '\n'))
+    lines_.back() += "\r\n";
+  lines_.push_back("[" + std::string(section) + "]\r\n");
+}
+
+void IniFile::Visit(
+    const std::function<void(std::string_view, std::string_view, std::string_view)>& visit) const {
+  std::string_view section;
+  for (const std::string& raw : lines_) {
+    const std::string_view line = Content(raw);
+    std::string_view name;
+    if (SectionName(line, name)) {
+      section = name;
+      visit(section, {}, {});
+      continue;
+    }
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos || eq == 0) continue;
+    visit(section, line.substr(0, eq), line.substr(eq + 1));
+  }
+}
+
 std::string IniFile::Text() const {
   std::string out;
   for (const std::string& line : lines_) out += line;

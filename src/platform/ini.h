@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,13 @@ class IniFile {
   void Set(std::string_view section, std::string_view key, std::string_view value);
   // Removes the first matching key line; false when there is none.
   bool Remove(std::string_view section, std::string_view key);
+  bool HasSection(std::string_view section) const;
+  // Adds an empty section at the end unless it is there.
+  void AddSection(std::string_view section);
+  // Calls visit for every section header (key empty) and every key line
+  // (the value as written after "="), in file order.
+  void Visit(const std::function<void(std::string_view section, std::string_view key,
+                                      std::string_view value)>& visit) const;
 
   // The file's bytes as they would be saved.
   std::string Text() const;

@@ -94,8 +94,7 @@ void SearchDriver::AddFileRow(const std::string& path, const FileInfo& info) {
       break;
   }
   if (list_.AddListItem(text0, text1, 0) >= 0) {
-    ++hitCount;
-    list_.ShowRowCount(hitCount);
+    CountHit(list_, &hitCount);
   }
   p.fill({});
 }
@@ -208,8 +207,7 @@ void SearchDriver::AddRecentDocuments(const std::string& xbelPath) {
     pc[2] = DateTextNoSeconds(b.visited);
     if (list_.forms.recentUserDir) pc[3] = userDir;
     if (list_.AddListItem(b.name, b.target, 0) >= 0) {
-      ++hitCount;
-      list_.ShowRowCount(hitCount);
+      CountHit(list_, &hitCount);
     }
     pc.fill({});
   }

@@ -548,8 +548,7 @@ void SearchDriver::SearchOneDirectory(const std::string& path, bool recursive) {
       if (to.empty()) return;
       list_.pendingColumnText.fill({});
       list_.AddListItem(full, to, 0);
-      ++hitCount;
-      list_.ShowRowCount(hitCount);
+      CountHit(list_, &hitCount);
       return;
     }
     if (e.type == FileType::kDirectory) {
