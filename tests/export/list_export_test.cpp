@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/recording_ui.h"
+#include "support/scratch_dir.h"
 
 namespace lt {
 namespace {
@@ -29,16 +30,7 @@ ExportSettings Columns(std::string_view a7, std::string_view r15 = "1") {
 
 class ListExportTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string templ = (fs::temp_directory_path() / "list_export_test.XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    dir_ = templ;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(dir_, ec);
-  }
+  void SetUp() override { ASSERT_TRUE(scratch_.ok()); }
 
   // Fills view_ with columns and rows; src_ exports it as the main list.
   void Fill(const std::vector<std::string>& captions, const Rows& rows) {
@@ -52,16 +44,11 @@ class ListExportTest : public ::testing::Test {
     src_.view = &view_;
   }
 
-  std::string Path(const std::string& name) const { return (fs::path(dir_) / name).string(); }
+  std::string Path(const std::string& name) const { return scratch_.Path(name); }
   static void Put(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
+    testing::WriteFile(path, bytes);
   }
-  static std::string Get(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  static std::string Get(const std::string& path) { return testing::ReadFile(path); }
   std::vector<std::string> Texts() const {
     std::vector<std::string> out;
     for (const auto& m : ui_.messages()) out.push_back(m.text);
@@ -72,7 +59,8 @@ class ListExportTest : public ::testing::Test {
         std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
   }
 
-  std::string dir_;
+  testing::ScratchDir scratch_{"list_export_test"};
+  const std::string& dir_ = scratch_.dir();
   ListView view_;
   ExportSource src_;
   RecordingUi ui_;
