@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "engine/url_rewrite.h"
+#include "platform/ini.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "search/scanners.h"
@@ -68,6 +69,138 @@ Frame::Frame(UiPort& ui, AppPaths paths)
   session_.reportResult = [this](int count, int mode) {
     driver_.ReportSearchResult(count, mode == kLoadAppend ? 1 : 0);
   };
+  BindSettings();
+}
+
+// The folders offered first in the directory history: the user's usual
+// folders that exist.
+static std::vector<std::string> DefaultSearchDirectories() {
+  const SpecialFolders sf = DetectSpecialFolders();
+  std::vector<std::string> candidates;
+  if (!sf.home.empty()) {
+    candidates.push_back(sf.home);
+    for (const char* sub : {"Documents", "Desktop", "Downloads"})
+      candidates.push_back(JoinPath(sf.home, sub));
+  }
+  candidates.push_back(sf.cache);
+  candidates.push_back(sf.temp);
+  candidates.push_back(sf.commonData);
+  std::vector<std::string> out;
+  for (const std::string& c : candidates) {
+    FileInfo info;
+    if (out.size() < 7 && !c.empty() && StatPath(c, info, true) &&
+        info.type == FileType::kDirectory)
+      out.push_back(c);
+  }
+  return out;
+}
+
+void Frame::BindSettings() {
+  Settings& s = settings_;
+  s.search = &options_;
+  s.restrictions = &restrictions_;
+  s.filter = &driver_.filter;
+  s.exportSettings = &export_;
+  s.baseUrls = &driver_.baseUrlHistory;
+  s.recentFiles = &driver_.recentFiles;
+  s.recentSessions = &session_.recentSessions;
+  s.rebuildDomains = &driver_.rebuildDomainsAfterSearch;
+  s.listKind = &list_.ListKind;
+  s.currentColumnWidths = [this] {
+    std::array<int, 9> w{};
+    for (int c = 0; c < list_.columnCount() && c < 9; ++c) w[c] = list_.view().ColumnWidth(c);
+    return w;
+  };
+  s.programDir = paths_.programDir;
+  const SpecialFolders sf = DetectSpecialFolders();
+  s.fallbackDir = sf.home.empty() ? sf.temp : sf.home;
+  s.temporaryDir = sf.temp;
+  s.settingsWritable = !paths_.programDir.empty() && !IsReadOnlyFolder(paths_.programDir);
+  if (!paths_.settingsFile.empty()) {
+    IniFile ini;
+    if (ini.Load(paths_.settingsFile)) ReadStartupSettings(ini, s, DefaultSearchDirectories());
+  } else {
+    ApplyHistoryDefaults(s, {});
+  }
+  if (s.saveDir.empty()) FixDirectories(s);
+  NormalizeSearchOptions(options_);
+  if (const auto it = s.windows.find("WPS05"); it != s.windows.end()) {
+    for (std::size_t c = 0; c < it->second.numbers.size() && c < list_.widths.saved.size(); ++c) {
+      const int w = it->second.numbers[c];
+      list_.widths.saved[c] = w > 40 && w < 1900 ? w : 0;
+    }
+  }
+
+  // Sessions carry a snapshot of these settings.
+  session_.writeSettings = [this](IniFile& ini) {
+    WriteSettings(ini, kPurposeSessionSave, settings_);
+  };
+  session_.readSettings = [this](IniFile& ini) {
+    ReadSettings(ini, kPurposeSessionLoad, settings_);
+    ui_.SearchOptionsChanged();
+    if (onSettingsChanged) onSettingsChanged();
+  };
+  session_.writeInetSettings = [this](IniFile& ini) {
+    WriteInetSettings(ini, true, settings_.inet);
+  };
+  session_.writeRowColour = [this] {
+    if (!settings_.settingsWritable || paths_.settingsFile.empty()) return;
+    IniFile ini;
+    if (!ini.Load(paths_.settingsFile)) return;
+    ini.Set("OPTIONS", "RColor", settings_.rowColour);
+    ini.Save(paths_.settingsFile);
+  };
+}
+
+void Frame::SaveSettingsAtExit() {
+  if (settings_.settingsWritable) SaveExitSettings(settings_);
+}
+
+void Frame::SettingsMessage(bool saved) {
+  ui_.MessageBox(saved ? "Search Settings saved !" : "Could not save Settings to File !",
+                 kProgramName, MsgIcon::kInformation, MsgButtons::kOk);
+}
+
+bool Frame::LoadSearchSettings(const std::string& path) {
+  if (ReadSettingsFile(path, kPurposeSearchSettingsLoad, settings_) < 0) {
+    ui_.MessageBox("No Search Settings found !", kProgramName, MsgIcon::kInformation,
+                   MsgButtons::kOk);
+    return false;
+  }
+  NormalizeSearchOptions(options_);
+  session_.listSettingsChanged = true;
+  ui_.SearchOptionsChanged();
+  if (onSettingsChanged) onSettingsChanged();
+  return true;
+}
+
+bool Frame::SaveDirectoryDialogSettings(const DirectoryDialogOptions& o,
+                                        const std::string& path) {
+  // The dialog's values are taken over first.
+  FileFilter& f = driver_.filter;
+  static_cast<FilterSettings&>(f) = o;
+  PushHistory(f.recentDirectories, f.directory);
+  if (f.maskMode == kMaskInclude) PushHistory(f.recentIncludeMasks, f.includeMasks);
+  if (f.maskMode == kMaskExclude) PushHistory(f.recentExcludeMasks, f.excludeMasks);
+  if (f.excludeFoldersOn) PushHistory(f.recentExcludedFolders, f.excludedFolders);
+  const int purpose = o.fileList ? kPurposeDirDialogSaveReduced : kPurposeDirDialogSave;
+  const bool saved = WriteSettingsFile(path, purpose, settings_) == 0;
+  SettingsMessage(saved);
+  return saved;
+}
+
+bool Frame::LoadDirectoryDialogSettings(DirectoryDialogOptions& o, const std::string& path) {
+  const int purpose = o.fileList ? kPurposeDirDialogLoadReduced : kPurposeDirDialogLoad;
+  if (ReadSettingsFile(path, purpose, settings_) < 0) {
+    ui_.MessageBox("No Search Settings found !", kProgramName, MsgIcon::kInformation,
+                   MsgButtons::kOk);
+    return false;
+  }
+  FileFilter& f = driver_.filter;
+  if (o.fileList && f.maskMode >= kMaskNonBinary) f.maskMode = kMaskInclude;
+  if (!f.recentDirectories.empty()) f.directory = f.recentDirectories[0];
+  o = DirectoryDialogFrom(f, o.fileList);
+  return true;
 }
 
 Frame::~Frame() {
@@ -212,9 +345,10 @@ void Frame::HandleMessage(int message, std::intptr_t wparam, std::intptr_t lpara
     case msg::kLoadStartFile:
       if (startup_.startFile == kStartFileSession)
         LoadSessionFile(startup_.startFilePath);
+      else if (startup_.startFile == kStartFileSearchSettings)
+        LoadSearchSettings(startup_.startFilePath);
       else
-        NotInThisBuild(startup_.startFile == kStartFileJob ? "Running a job file"
-                                                           : "Loading a search settings file");
+        NotInThisBuild("Running a job file");
       break;
     case msg::kOpenHandedFile:
       NotInThisBuild("Opening a handed-over file or address");
@@ -420,6 +554,33 @@ bool Frame::Command(int id) {
                    SaveSessionCommand(session_, SaveSessionOptions{path, selectedOnly});
                  });
       return true;
+    case cmd::kEditOptions: {
+      OptionsDialogOptions o = OptionsDialogFrom(settings_);
+      // Asked again while "OK" is refused.
+      while (Ask("OPTIONSDLG", o)) {
+        if (!ApplyOptionsDialog(o, settings_, ui_)) continue;
+        NormalizeSearchOptions(options_);
+        ui_.SearchOptionsChanged();
+        if (onSettingsChanged) onSettingsChanged();
+        break;
+      }
+      return true;
+    }
+    case cmd::kSettingsSaveNow:
+      SettingsMessage(WriteSettingsFile(paths_.settingsFile, kPurposeSettingsSave, settings_) == 0);
+      return true;
+    case cmd::kSettingsSaveAs: {
+      SaveFileOptions o;
+      o.format = SaveFormat::kSettings;
+      if (Ask(kSaveFileDialog, o) && !o.path.empty())
+        SettingsMessage(WriteSettingsFile(o.path, kPurposeSearchSettingsSaveAs, settings_) == 0);
+      return true;
+    }
+    case cmd::kSettingsLoad: {
+      OpenFilesOptions o;
+      if (Ask("OPENSETTINGS", o) && !o.paths.empty()) LoadSearchSettings(o.paths[0]);
+      return true;
+    }
     case kCmdSessionSaveAs: {
       SaveFileOptions o;
       o.format = SaveFormat::kSession;

@@ -19,6 +19,7 @@
 #include "export/list_export.h"
 #include "list/main_list.h"
 #include "persist/session.h"
+#include "persist/settings.h"
 #include "platform/ui.h"
 #include "search/search_driver.h"
 
@@ -53,6 +54,10 @@ inline constexpr int kCutParametersContext = 4226;
 inline constexpr int kUnescapeYahoo = 4227;
 inline constexpr int kSearchOptions = 1415;
 inline constexpr int kExtractByBaseUrl = 1414;
+inline constexpr int kEditOptions = 1456;
+inline constexpr int kSettingsSaveNow = 5400;
+inline constexpr int kSettingsSaveAs = 5410;
+inline constexpr int kSettingsLoad = 5420;
 }  // namespace cmd
 
 // Private messages of the main window.
@@ -102,8 +107,20 @@ class Frame {
   const AppPaths& paths() const { return paths_; }
   StartupState& startup() { return startup_; }
   SessionContext& session() { return session_; }
+  Settings& settings() { return settings_; }
   // The recent sessions changed (the window rebuilds its menu).
   std::function<void()> onRecentSessionsChanged;
+  // Settings that the window shows changed (Options, loaded settings).
+  std::function<void()> onSettingsChanged;
+
+  // The writes at exit (the window fills the [WPOS] numbers first).
+  void SaveSettingsAtExit();
+  // Search-settings files: "&Load" (5420) and a ".lts" given at start.
+  bool LoadSearchSettings(const std::string& path);
+  // The "&Save as" / "&Load" buttons of FOLDERDLG and FILELISTDLG: the
+  // dialog's values are taken over and saved; a load fills `o` again.
+  bool SaveDirectoryDialogSettings(const DirectoryDialogOptions& o, const std::string& path);
+  bool LoadDirectoryDialogSettings(DirectoryDialogOptions& o, const std::string& path);
 
   // Takes the start-up state and posts the start messages, as the main
   // window does once it exists.
@@ -138,6 +155,8 @@ class Frame {
   void AutomationEnd();
   void NotInThisBuild(std::string_view what);
   void LoadSessionFile(const std::string& path);
+  void BindSettings();
+  void SettingsMessage(bool saved);
   template <class Options>
   bool Ask(const char* dialog, Options& options) {
     return ui_.AskDialog(dialog, options);
@@ -151,6 +170,7 @@ class Frame {
   SearchDriver driver_;
   ExportSettings export_;
   SessionContext session_;
+  Settings settings_;
   StartupState startup_;
   bool closeRequested_ = false;
   int exitCode_ = 0;

@@ -383,6 +383,8 @@ int AskAndSave(const ExportSource& src, const ExportSettings& s, SaveFormat form
       return SaveListCsv(src, s, target, ui);
     case SaveFormat::kHtml:
       return SaveListHtml(src, s, target, ui);
+    case SaveFormat::kSettings:
+      break;  // not a list format
   }
   return -1;
 }

@@ -76,7 +76,7 @@ int CopyListToClipboard(const ExportSource& src, const ExportSettings& s, int mo
                         UiPort& ui);
 
 // ---- "S&ave List as": the dialogs it asks for through the UI port.
-enum class SaveFormat { kText, kHtml, kCsv, kSession };
+enum class SaveFormat { kText, kHtml, kCsv, kSession, kSettings };
 // SAVEASDLG: "&Text file", "&Html file", "&CSV file", "&Session", "Selected items".
 struct SaveAsOptions : DialogOptions {
   SaveFormat format = SaveFormat::kText;

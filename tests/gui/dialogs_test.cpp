@@ -154,9 +154,8 @@ TEST_F(DialogDirectoryTest, EachDialogShowsItsOwnControls) {
       EXPECT_NE(Button(&dialog, text), nullptr) << text.toStdString();
     for (const QString& text : c.absent)
       EXPECT_EQ(Button(&dialog, text), nullptr) << text.toStdString();
-    // Search-settings files are not part of this build.
-    EXPECT_FALSE(Button(&dialog, "&Save as")->isEnabled());
-    EXPECT_FALSE(Button(&dialog, "&Load")->isEnabled());
+    EXPECT_TRUE(Button(&dialog, "&Save as")->isEnabled());
+    EXPECT_TRUE(Button(&dialog, "&Load")->isEnabled());
   }
 }
 

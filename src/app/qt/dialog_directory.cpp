@@ -18,6 +18,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "app/qt/dialog_list.h"
 #include "app/qt/dialog_restrict.h"
 #include "app/qt/qt_text.h"
 #include "search/search_driver.h"
@@ -186,9 +187,10 @@ DirectoryDialog::DirectoryDialog(bool fileList, QWidget* parent)
   QPushButton* remove = AddButton(buttons, "&Delete");
   QPushButton* save = AddButton(buttons, "&Save as");
   QPushButton* load = AddButton(buttons, "&Load");
-  // Search-settings files are not part of this build.
-  save->setEnabled(false);
-  load->setEnabled(false);
+  save->setObjectName("saveSettings");
+  load->setObjectName("loadSettings");
+  connect(save, &QPushButton::clicked, this, &DirectoryDialog::SaveSettings);
+  connect(load, &QPushButton::clicked, this, &DirectoryDialog::LoadSettings);
   if (!fileList) {
     QPushButton* restrictions = AddButton(buttons, "Options");
     restrictions->setToolTip("Search Options");
@@ -226,6 +228,28 @@ DirectoryDialog::DirectoryDialog(bool fileList, QWidget* parent)
     connect(longNameOn_, &QAbstractButton::toggled, this, &DirectoryDialog::UpdateEnabled);
   includeMode_->setChecked(true);
   UpdateEnabled();
+}
+
+void DirectoryDialog::SaveSettings() {
+  if (!context_.saveDirectorySettings) return;
+  const QString path = QFileDialog::getSaveFileName(this, "Save Search Settings", QString(),
+                                                    SaveFileFilter(SaveFormat::kSettings));
+  if (path.isEmpty()) return;
+  DirectoryDialogOptions o;
+  o.fileList = fileList_;
+  Read(o);
+  context_.saveDirectorySettings(o, WithDefaultExtension(FromQString(path), SaveFormat::kSettings));
+}
+
+void DirectoryDialog::LoadSettings() {
+  if (!context_.loadDirectorySettings) return;
+  const QString path = QFileDialog::getOpenFileName(this, "Load Search Settings", QString(),
+                                                    SaveFileFilter(SaveFormat::kSettings));
+  if (path.isEmpty()) return;
+  DirectoryDialogOptions o;
+  o.fileList = fileList_;
+  Read(o);
+  if (context_.loadDirectorySettings(o, FromQString(path))) Fill(o, context_);
 }
 
 void DirectoryDialog::Fill(const DirectoryDialogOptions& o, const DialogContext& context) {

@@ -49,6 +49,9 @@ class DirectoryDialog : public QDialog {
  private:
   void BrowseDirectory();
   void RunRestrictions();
+  // "&Save as" / "&Load": the dialog's values as a search-settings file.
+  void SaveSettings();
+  void LoadSettings();
   void UpdateEnabled();
 
   const bool fileList_;

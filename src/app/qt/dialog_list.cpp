@@ -46,6 +46,7 @@ void SaveAsDialog::Fill(const SaveAsOptions& o, const DialogContext&) {
   QRadioButton* chosen = text_;
   switch (o.format) {
     case SaveFormat::kText:
+    case SaveFormat::kSettings:
       break;
     case SaveFormat::kHtml:
       chosen = html_;
@@ -149,6 +150,8 @@ QString SaveFileFilter(SaveFormat format) {
       return "CSV files (*.csv);;All files (*)";
     case SaveFormat::kSession:
       return "Session files (*.ltp);;All files (*)";
+    case SaveFormat::kSettings:
+      return "Linktrawl Settings (*.lts);;All files (*)";
     case SaveFormat::kText:
       break;
   }
@@ -163,6 +166,8 @@ const char* DefaultExtension(SaveFormat format) {
       return "csv";
     case SaveFormat::kSession:
       return "ltp";
+    case SaveFormat::kSettings:
+      return "lts";
     case SaveFormat::kText:
       break;
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "engine/restrictions.h"
@@ -13,6 +14,7 @@ class QWidget;
 
 namespace lt {
 class SearchDriver;
+struct DirectoryDialogOptions;
 struct SearchRestrictions;
 }  // namespace lt
 
@@ -26,6 +28,10 @@ struct DialogContext {
   // Applies a "Search Options" choice made from inside another dialog; true
   // when the choice was taken (false: it is asked again).
   std::function<bool(const RestrictDialogOptions&)> applyRestrictions;
+  // "&Save as" / "&Load" of the directory dialogs: save the dialog's values
+  // to path; load path and fill the options again (true when loaded).
+  std::function<bool(const DirectoryDialogOptions&, const std::string&)> saveDirectorySettings;
+  std::function<bool(DirectoryDialogOptions&, const std::string&)> loadDirectorySettings;
 };
 
 // Shows the dialog of this resource name modally over parent and fills
@@ -35,7 +41,7 @@ struct DialogContext {
 // (DirectoryDialogOptions), "SEARCHFAVDLG" (FavoritesSearchOptions),
 // "RESTRICTDLG" (RestrictDialogOptions), "SAVEASDLG" (SaveAsOptions),
 // "SAVEFILE" (SaveFileOptions), "SAVEDLG" (ReplaceAppendOptions), "WARNDLG"
-// (WarnDialogOptions).
+// (WarnDialogOptions), "OPTIONSDLG" (OptionsDialogOptions).
 bool RunDialog(QWidget* parent, std::string_view name, DialogOptions& options,
                const DialogContext& context);
 

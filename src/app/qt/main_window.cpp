@@ -50,6 +50,8 @@
 #include "app/qt/qt_ui.h"
 #include "engine/url_norm.h"
 #include "platform/atomic_file.h"
+#include "platform/files.h"
+#include "platform/ini.h"
 #include "platform/text.h"
 
 // The help page lives in the library's resources, which a static library
@@ -67,7 +69,7 @@ namespace {
 const std::set<int> kFrameCommands = {1530, 1531, 1532, 1534, 1400, 1405, 1454, 1415, 1420, 1422,
                                       1440, 4221, 1452, 1462, 1465, 1471, 1477, 1478, 1480, 1481,
                                       1482, 5201, 5202, 1455, 6214, 6215, 6216, 6217, 6218, 6219,
-                                      1545, 1439, 4223, 4224, 4225, 4226, 4227};
+                                      1545, 1439, 4223, 4224, 4225, 4226, 4227, 1456, 5400, 5410, 5420};
 // Commands the window carries out itself.
 const std::set<int> kWindowCommands = {1434, 1435, 1445, 1450, 1451, 1453, 1458, 1488, 1544,
                                        1540, 1542, 6200, 6202, 6204, 6206, 6208, 6210, 6212};
@@ -157,6 +159,12 @@ MainWindow::MainWindow(Frame& frame, QtUi& ui, int windowMode)
   context.applyRestrictions = [this](const RestrictDialogOptions& o) {
     return ApplyRestrictDialog(o, frame_.restrictions(), ui_);
   };
+  context.saveDirectorySettings = [this](const DirectoryDialogOptions& o, const std::string& p) {
+    return frame_.SaveDirectoryDialogSettings(o, p);
+  };
+  context.loadDirectorySettings = [this](DirectoryDialogOptions& o, const std::string& p) {
+    return frame_.LoadDirectoryDialogSettings(o, p);
+  };
   ui_.SetDialogContext(context);
   BuildCentral();
   BuildMenus();
@@ -177,11 +185,58 @@ MainWindow::MainWindow(Frame& frame, QtUi& ui, int windowMode)
   RebuildColumnMenus();
   RefreshCommandStates();
   RestoreGeometry();
+  ApplySettings();
+  if (userString_ != nullptr && frame_.settings().r12[kR12OptionsPane] != 0) {
+    // The search strings file fills the box's list.
+    const std::string current = frame_.options().userString;
+    searchBarUpdating_ = true;
+    userString_->clear();
+    for (const std::string& s :
+         ReadSearchStrings(JoinPath(frame_.paths().programDir, kSearchStringsFileName)))
+      userString_->addItem(ToQString(s));
+    userString_->setCurrentIndex(-1);
+    userString_->setEditText(ToQString(current));
+    searchBarUpdating_ = false;
+  }
+  frame_.onSettingsChanged = [this] {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          ApplySettings();
+          ShowSearchOptions();
+        },
+        Qt::QueuedConnection);
+  };
+}
+
+void MainWindow::ApplySettings() {
+  const Settings& s = frame_.settings();
+  const bool alternate = s.r12[kR12AlternateRows] != 0;
+  std::uint32_t rgb = 0xE6FFFE;
+  ParseColour(s.rowColour, rgb);
+  for (QTableView* view : {table_, domainTable_}) {
+    if (view == nullptr) continue;
+    view->setAlternatingRowColors(alternate);
+    QPalette p = view->palette();
+    p.setColor(QPalette::AlternateBase, QColor::fromRgb(rgb));
+    view->setPalette(p);
+  }
+  if (searchBar_ != nullptr) searchBar_->setVisible(s.r12[kR12OptionsPane] != 0);
+  if (textPane_ != nullptr) {
+    QFont font(ToQString(s.font.face));
+    const int height = s.font.numbers[0];
+    font.setPixelSize(std::clamp(height < 0 ? -height : height, 6, 96));
+    font.setWeight(s.font.numbers[2] >= 600 ? QFont::Bold : QFont::Normal);
+    font.setItalic(s.font.numbers[3] != 0);
+    font.setStyleHint(QFont::Monospace);
+    textPane_->setFont(font);
+  }
 }
 
 MainWindow::~MainWindow() {
   frame_.driver().onRecentFilesChanged = nullptr;
   frame_.onRecentSessionsChanged = nullptr;
+  frame_.onSettingsChanged = nullptr;
   ui_.SetWindow(nullptr);
 }
 
@@ -730,6 +785,11 @@ void MainWindow::OpenRow(const QModelIndex& index) {
   const QUrl url(ToQString(text));
   const QString scheme = url.scheme().toLower();
   if (scheme != "http" && scheme != "https" && scheme != "ftp") return;
+  const Settings& s = frame_.settings();
+  if (s.standardBrowser == 0 && !s.browserProgram.empty()) {
+    // The program chosen in the options gets the address as one argument.
+    if (QProcess::startDetached(ToQString(s.browserProgram), {url.toString()})) return;
+  }
   QDesktopServices::openUrl(url);
 }
 
@@ -886,7 +946,21 @@ void MainWindow::TextPaneCommand(int id) {
       if (!modalAllowed_) return;
       bool ok = false;
       const QFont f = QFontDialog::getFont(&ok, textPane_->font(), this, "Font");
-      if (ok) textPane_->setFont(f);
+      if (ok) {
+        textPane_->setFont(f);
+        FontRecord& record = frame_.settings().font;
+        record.face = FromQString(f.family());
+        record.numbers[0] = f.pixelSize() > 0 ? -f.pixelSize() : -f.pointSize() * 4 / 3;
+        record.numbers[2] = f.bold() ? 700 : 400;
+        record.numbers[3] = f.italic() ? 1 : 0;
+        const Settings& s = frame_.settings();
+        IniFile ini;
+        if (s.settingsWritable && !frame_.paths().settingsFile.empty() &&
+            ini.Load(frame_.paths().settingsFile)) {
+          WriteFontRecord(ini, "ReFont", record);
+          ini.Save(frame_.paths().settingsFile);
+        }
+      }
       break;
     }
     case 6210:
@@ -937,21 +1011,43 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   }
   frame_.list().WaitForWorker();
   SaveGeometry();
+  frame_.SaveSettingsAtExit();
   event->accept();
 }
 
+// The window's place is kept in [WPOS]: WPS06 for the main window (with the
+// list's column widths in WPS05), WPS10 for the text-pane window. Numbers:
+// left, top, width, height, maximized.
 void MainWindow::SaveGeometry() {
-  if (frame_.paths().programDir.empty()) return;
-  QSettings s(ToQString(frame_.paths().programDir + "/window.conf"), QSettings::IniFormat);
-  s.setValue(textPaneMode_ ? "textpane/geometry" : "main/geometry", saveGeometry());
+  Settings& s = frame_.settings();
+  if (s.stdOpen[2] != 0) {
+    const QRect r = isMaximized() ? normalGeometry() : geometry();
+    std::vector<int>& n = s.windows[textPaneMode_ ? "WPS10" : "WPS06"].numbers;
+    n.assign(textPaneMode_ ? 6 : 12, 0);
+    n[0] = r.left();
+    n[1] = r.top();
+    n[2] = r.width();
+    n[3] = r.height();
+    n[4] = isMaximized() ? 1 : 0;
+  }
+  if (!textPaneMode_) {
+    std::vector<int>& w = s.windows["WPS05"].numbers;
+    w.assign(12, 0);
+    const std::array<int, 9> widths = s.currentColumnWidths();
+    std::copy(widths.begin(), widths.end(), w.begin());
+  }
 }
 
 void MainWindow::RestoreGeometry() {
   resize(1000, 680);
-  if (frame_.paths().programDir.empty()) return;
-  QSettings s(ToQString(frame_.paths().programDir + "/window.conf"), QSettings::IniFormat);
-  const QByteArray g = s.value(textPaneMode_ ? "textpane/geometry" : "main/geometry").toByteArray();
-  if (!g.isEmpty()) restoreGeometry(g);
+  const Settings& s = frame_.settings();
+  if (s.stdOpen[2] == 0) return;
+  const auto it = s.windows.find(textPaneMode_ ? "WPS10" : "WPS06");
+  if (it == s.windows.end() || it->second.readSum <= 0 || it->second.numbers.size() < 5) return;
+  const std::vector<int>& n = it->second.numbers;
+  if (n[2] < 200 || n[3] < 150) return;
+  setGeometry(n[0], n[1], n[2], n[3]);
+  if (n[4] != 0) setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 // ---------------------------------------------------------------- run

@@ -100,6 +100,9 @@ class MainWindow : public QMainWindow {
   void ReadSearchBar();
   void SaveGeometry();
   void RestoreGeometry();
+  // Shows what the settings say about the window (row colours, the text
+  // pane's font, the options shortcuts pane and its search strings).
+  void ApplySettings();
   QMenu* MenuFor(const QString& path);
   std::string RowPath() const;
 
