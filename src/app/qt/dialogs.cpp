@@ -5,6 +5,7 @@
 
 #include "app/qt/dialog_directory.h"
 #include "app/qt/dialog_list.h"
+#include "app/qt/dialog_options.h"
 #include "app/qt/dialog_restrict.h"
 #include "app/qt/qt_text.h"
 #include "search/search_driver.h"
@@ -62,6 +63,16 @@ bool OpenSession(QWidget* parent, DialogOptions& base) {
   return true;
 }
 
+bool OpenSettings(QWidget* parent, DialogOptions& base) {
+  auto* options = dynamic_cast<OpenFilesOptions*>(&base);
+  if (options == nullptr) return false;
+  const QString path = QFileDialog::getOpenFileName(parent, "Load Search Settings", QString(),
+                                                    "Linktrawl Settings (*.lts);;All files (*)");
+  if (path.isEmpty()) return false;
+  options->paths = {FromQString(path)};
+  return true;
+}
+
 bool SaveFile(QWidget* parent, DialogOptions& base) {
   auto* options = dynamic_cast<SaveFileOptions*>(&base);
   if (options == nullptr) return false;
@@ -87,10 +98,13 @@ bool RunDialog(QWidget* parent, std::string_view name, DialogOptions& options,
     return RunForm<ReplaceAppendDialog, ReplaceAppendOptions>(parent, options, context);
   if (name == "BASEDLG") return RunForm<BaseUrlDialog, BaseUrlOptions>(parent, options, context);
   if (name == "WARNDLG") return RunForm<WarnDialog, WarnDialogOptions>(parent, options, context);
+  if (name == "OPTIONSDLG")
+    return RunForm<OptionsDialog, OptionsDialogOptions>(parent, options, context);
   if (name == kSaveFileDialog) return SaveFile(parent, options);
   if (name == "OPENFILES") return OpenFiles(parent, options, false);
   if (name == "OPENTEXTFILE") return OpenFiles(parent, options, true);
   if (name == "OPENSESSION") return OpenSession(parent, options);
+  if (name == "OPENSETTINGS") return OpenSettings(parent, options);
   return false;
 }
 
