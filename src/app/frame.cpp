@@ -123,6 +123,12 @@ void Frame::BindSettings() {
     ApplyHistoryDefaults(s, {});
   }
   if (s.saveDir.empty()) FixDirectories(s);
+  // The directory dialog starts in the initial search directory, else in
+  // the last one searched.
+  if (driver_.filter.directory.empty())
+    driver_.filter.directory = !s.initDir.empty()                        ? s.initDir
+                               : driver_.filter.recentDirectories.empty() ? std::string()
+                                                                          : driver_.filter.recentDirectories[0];
   NormalizeSearchOptions(options_);
   if (const auto it = s.windows.find("WPS05"); it != s.windows.end()) {
     for (std::size_t c = 0; c < it->second.numbers.size() && c < list_.widths.saved.size(); ++c) {
@@ -136,7 +142,11 @@ void Frame::BindSettings() {
     WriteSettings(ini, kPurposeSessionSave, settings_);
   };
   session_.readSettings = [this](IniFile& ini) {
+    settings_.columnWidths = {};
     ReadSettings(ini, kPurposeSessionLoad, settings_);
+    // The session's column widths are used when its columns are made.
+    for (std::size_t c = 0; c < settings_.columnWidths.size(); ++c)
+      if (settings_.columnWidths[c] > 0) list_.widths.saved[c] = settings_.columnWidths[c];
     ui_.SearchOptionsChanged();
     if (onSettingsChanged) onSettingsChanged();
   };
@@ -154,6 +164,11 @@ void Frame::BindSettings() {
 
 void Frame::SaveSettingsAtExit() {
   if (settings_.settingsWritable) SaveExitSettings(settings_);
+}
+
+void Frame::SaveSettingsForSecondInstance() {
+  if (settings_.settingsWritable)
+    WriteSettingsFile(paths_.settingsFile, kPurposeSettingsSave, settings_);
 }
 
 void Frame::SettingsMessage(bool saved) {

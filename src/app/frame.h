@@ -115,6 +115,9 @@ class Frame {
 
   // The writes at exit (the window fills the [WPOS] numbers first).
   void SaveSettingsAtExit();
+  // The settings as "&Save now" writes them, without a message (before a
+  // second instance starts).
+  void SaveSettingsForSecondInstance();
   // Search-settings files: "&Load" (5420) and a ".lts" given at start.
   bool LoadSearchSettings(const std::string& path);
   // The "&Save as" / "&Load" buttons of FOLDERDLG and FILELISTDLG: the

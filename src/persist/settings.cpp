@@ -643,6 +643,37 @@ void WriteInetSettings(IniFile& ini, bool withJobKeys, const InetSettings& n) {
   ini.Set(kInet, "AWS2", Number(n.saveMustNotAll));
 }
 
+bool ReadInetSettingsFile(const std::string& path, bool withJobKeys, Settings& s) {
+  IniFile ini;
+  if (path.empty() || !ini.Load(path)) return false;
+  ReadInetSettings(ini, withJobKeys, s.inet);
+  return true;
+}
+
+int WriteInetSettingsFile(const std::string& path, bool withJobKeys, const Settings& s) {
+  if (path.empty() || s.commandLineJob) return 0;
+  IniFile ini;
+  if (!ini.Load(path)) return -1;
+  WriteInetSettings(ini, withJobKeys, s.inet);
+  return ini.Save(path) ? 0 : -1;
+}
+
+bool ReadFillColsFile(const std::string& path, FillColsSettings& fc) {
+  IniFile ini;
+  if (path.empty() || !ini.Load(path) || ToInt(ini.Get("LTSfile", "U0", "0", 16)) != 5)
+    return false;
+  ReadFillCols(ini, fc);
+  return true;
+}
+
+bool WriteFillColsFile(const std::string& path, const FillColsSettings& fc) {
+  IniFile ini;
+  if (path.empty() || !ini.Load(path)) return false;
+  ini.Set("LTSfile", "U0", "5");
+  WriteFillCols(ini, fc);
+  return ini.Save(path);
+}
+
 // ---------------------------------------------------------------- [WPOS], fonts
 
 void ReadWindowNumbers(const IniFile& ini, const std::string& key, std::size_t count,

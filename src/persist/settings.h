@@ -227,6 +227,14 @@ int WriteSettingsFile(const std::string& path, int purpose, const Settings& s);
 
 void ReadInetSettings(const IniFile& ini, bool withJobKeys, InetSettings& inet);
 void WriteInetSettings(IniFile& ini, bool withJobKeys, const InetSettings& inet);
+// The same on a file; the write does nothing (and gives 0) for an empty path
+// or while a crawler job runs from the command line, else 0 or -1.
+bool ReadInetSettingsFile(const std::string& path, bool withJobKeys, Settings& s);
+int WriteInetSettingsFile(const std::string& path, bool withJobKeys, const Settings& s);
+
+// The Parse Text files settings alone in a file ("[LTSfile]" U0 "5").
+bool ReadFillColsFile(const std::string& path, FillColsSettings& fc);
+bool WriteFillColsFile(const std::string& path, const FillColsSettings& fc);
 
 // [WPOS]: reads count numbers of key (the recorded sum is kept); writes them
 // back unless their sum is unchanged.

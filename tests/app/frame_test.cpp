@@ -122,9 +122,11 @@ TEST_F(FrameTest, ScannersAndSessionsThroughTheFrame) {
   ASSERT_TRUE(fs::exists(dir_ / "s.ltp"));
   EXPECT_TRUE(frame_.Command(cmd::kClearResults));
   EXPECT_EQ(frame_.list().view().RowCount(), 0);
+  frame_.options().searchForKind = 0;
   EXPECT_TRUE(frame_.Command(kCmdSessionLoad));
   frame_.list().WaitForWorker();
   ASSERT_EQ(frame_.list().view().RowCount(), 1);
+  EXPECT_EQ(frame_.options().searchForKind, 6);  // the session's settings came back
   EXPECT_EQ(frame_.list().view().CellText(0, 0), "ann@mail.example.org");
 
   // A session named at start is loaded by the start message.

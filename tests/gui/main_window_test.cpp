@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
@@ -191,6 +192,40 @@ TEST(MainWindowTextPaneTest, TextPaneWindowOpensTheNamedFile) {
   EXPECT_FALSE(window.OpenInTextPane("/nonexistent/file"));
   EXPECT_EQ(ui.StatusText(0), "Cannot open /nonexistent/file");
   fs::remove(file);
+}
+
+TEST(MainWindowSettingsTest, SettingsShownAndWrittenAtClose) {
+  const fs::path home = fs::temp_directory_path() / ("lt_winset_" + std::to_string(getpid()));
+  fs::create_directories(home);
+  std::ofstream(home / "linktrawl.ini")
+      << "[LTSfile]\r\nU0=1\r\n[OPTIONS]\r\nR12=xxxxx0\r\nRColor=0x102030\r\n"
+         "[WPOS]\r\nWPS06=0003000040007000050000000\r\n";
+  std::ofstream(home / "lntrawl.txt") << "[Search strings from lntrawl.txt]\r\nneedle\r\n";
+  AppPaths paths;
+  paths.programDir = home.string();
+  paths.settingsFile = (home / "linktrawl.ini").string();
+  paths.sessionsFile = (home / "lsessions.txt").string();
+  {
+    QtUi ui;
+    Frame frame(ui, paths);
+    MainWindow window(frame, ui, 0);
+    window.SetModalAllowed(false);
+    EXPECT_FALSE(window.table()->alternatingRowColors());
+    EXPECT_EQ(window.table()->palette().color(QPalette::AlternateBase), QColor(0x10, 0x20, 0x30));
+    EXPECT_EQ(window.geometry().width(), 700);
+    // The search strings file fills the options shortcuts pane's box.
+    auto* box = window.findChild<QComboBox*>("4808");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->count(), 2);
+    EXPECT_EQ(box->itemText(1), "needle");
+    window.resize(640, 480);
+    window.close();
+  }
+  std::ifstream in(home / "linktrawl.ini");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("00640004800000000000"), std::string::npos) << text;
+  EXPECT_NE(text.find("R12=0100000110001"), std::string::npos) << text;
+  fs::remove_all(home);
 }
 
 }  // namespace

@@ -370,6 +370,53 @@ TEST(SettingsWriter, SaveKeepsOtherLinesAndFailsWhole) {
   EXPECT_EQ(testing::ReadFile(path), text);
 }
 
+TEST(InetSettings, JobKeysAndHistories) {
+  InetSettings a;
+  a.startUrls = {"http://long.example/", "http://x"};  // the second is too short to keep
+  a.saveDirectory = "/jobs/out";
+  a.urlTextFile = "";
+  a.urlsFromTextFile = 1;
+  a.proxyHistory = {"proxy.example:8080", "10.0.0.1:3128"};
+  a.timeoutSeconds = 45;
+  IniFile plain, job;
+  WriteInetSettings(plain, false, a);
+  WriteInetSettings(job, true, a);
+  EXPECT_EQ(plain.Get("INET", "IU0", ""), "http://long.example/");
+  EXPECT_EQ(plain.Get("INET", "IU1", "x"), "");
+  EXPECT_FALSE(plain.Has("INET", "RI7"));
+  EXPECT_EQ(plain.Get("INET", "RI17", ""), "proxy.example:8080;10.0.0.1:3128;");
+  EXPECT_FALSE(job.Has("INET", "IU0"));
+  EXPECT_FALSE(job.Has("INET", "RI16"));
+  EXPECT_EQ(job.Get("INET", "RI7", ""), "/jobs/out");
+
+  InetSettings b;
+  ReadInetSettings(Ini(job.Text()), true, b);
+  EXPECT_EQ(b.saveDirectory, "/jobs/out");
+  EXPECT_EQ(b.urlsFromTextFile, 0);  // no text file named
+  EXPECT_EQ(b.timeoutSeconds, 45);
+  InetSettings c;
+  ReadInetSettings(Ini("[INET]\nRI12=0\nRI18=1;0;2;0;;\n"), false, c);
+  EXPECT_EQ(c.timeoutSeconds, 20);
+  EXPECT_EQ(c.proxyList[2], 2);
+  EXPECT_EQ(c.proxyListFile, "proxies.txt");
+  InetSettings d;
+  ReadInetSettings(Ini("[LTSfile]\nU0=1\n"), false, d);
+  EXPECT_EQ(d.timeoutSeconds, 30);  // the key's default
+
+  testing::ScratchDir dir("inet_file");
+  SettingsState st;
+  st.s.commandLineJob = true;
+  EXPECT_EQ(WriteInetSettingsFile(dir.Path("job.ltj"), true, st.s), 0);
+  EXPECT_FALSE(fs::exists(dir.Path("job.ltj")));
+  FillColsSettings fc;
+  fc.fields = {"a;b", "c"};
+  ASSERT_TRUE(WriteFillColsFile(dir.Path("fill.lts"), fc));
+  FillColsSettings back;
+  ASSERT_TRUE(ReadFillColsFile(dir.Path("fill.lts"), back));
+  EXPECT_EQ(back.fields, fc.fields);
+  EXPECT_FALSE(ReadFillColsFile(dir.Path("job.ltj"), back));
+}
+
 // ---------------------------------------------------------------- lntrawl.txt
 
 TEST(SearchStringsFile, LinesAsTheBoxShowsThem) {

@@ -794,6 +794,8 @@ void MainWindow::OpenRow(const QModelIndex& index) {
 }
 
 void MainWindow::StartSecondInstance(bool textWindow) {
+  // The new instance starts from the settings of this one.
+  frame_.SaveSettingsForSecondInstance();
   const QRect r = geometry();
   const std::string payload = textWindow ? ":CM2:" : std::string();
   const std::string line = HandOverCommandLine(payload, r.left(), r.top(), r.right(), r.bottom());
