@@ -51,7 +51,7 @@ AppPaths DetermineAppPaths(const std::string& executablePath, EnvLookup env) {
 
 // ---------------------------------------------------------------- frame
 
-Frame::Frame(UiPort& ui, AppPaths paths)
+Frame::Frame(UiPort& ui, AppPaths paths, bool textPaneOnly)
     : ui_(ui),
       paths_(std::move(paths)),
       list_(ui),
@@ -69,7 +69,7 @@ Frame::Frame(UiPort& ui, AppPaths paths)
   session_.reportResult = [this](int count, int mode) {
     driver_.ReportSearchResult(count, mode == kLoadAppend ? 1 : 0);
   };
-  BindSettings();
+  BindSettings(textPaneOnly);
 }
 
 // The folders offered first in the directory history: the user's usual
@@ -95,7 +95,8 @@ static std::vector<std::string> DefaultSearchDirectories() {
   return out;
 }
 
-void Frame::BindSettings() {
+void Frame::BindSettings(bool textPaneOnly) {
+  textPaneOnly_ = textPaneOnly;
   Settings& s = settings_;
   s.search = &options_;
   s.restrictions = &restrictions_;
@@ -118,7 +119,8 @@ void Frame::BindSettings() {
   s.settingsWritable = !paths_.programDir.empty() && !IsReadOnlyFolder(paths_.programDir);
   if (!paths_.settingsFile.empty()) {
     IniFile ini;
-    if (ini.Load(paths_.settingsFile)) ReadStartupSettings(ini, s, DefaultSearchDirectories());
+    if (ini.Load(paths_.settingsFile))
+      ReadStartupSettings(ini, s, DefaultSearchDirectories(), textPaneOnly);
   } else {
     ApplyHistoryDefaults(s, {});
   }
@@ -163,11 +165,11 @@ void Frame::BindSettings() {
 }
 
 void Frame::SaveSettingsAtExit() {
-  if (settings_.settingsWritable) SaveExitSettings(settings_);
+  if (settings_.settingsWritable) SaveExitSettings(settings_, textPaneOnly_);
 }
 
 void Frame::SaveSettingsForSecondInstance() {
-  if (settings_.settingsWritable)
+  if (settings_.settingsWritable && !textPaneOnly_)
     WriteSettingsFile(paths_.settingsFile, kPurposeSettingsSave, settings_);
 }
 

@@ -93,7 +93,9 @@ AppPaths DetermineAppPaths(const std::string& executablePath, EnvLookup env = nu
 
 class Frame {
  public:
-  Frame(UiPort& ui, AppPaths paths);
+  // textPaneOnly: the program runs as a text-pane window, which reads only
+  // the directories of the settings file.
+  Frame(UiPort& ui, AppPaths paths, bool textPaneOnly = false);
   ~Frame();
   Frame(const Frame&) = delete;
   Frame& operator=(const Frame&) = delete;
@@ -158,7 +160,7 @@ class Frame {
   void AutomationEnd();
   void NotInThisBuild(std::string_view what);
   void LoadSessionFile(const std::string& path);
-  void BindSettings();
+  void BindSettings(bool textPaneOnly);
   void SettingsMessage(bool saved);
   template <class Options>
   bool Ask(const char* dialog, Options& options) {
@@ -174,6 +176,7 @@ class Frame {
   ExportSettings export_;
   SessionContext session_;
   Settings settings_;
+  bool textPaneOnly_ = false;
   StartupState startup_;
   bool closeRequested_ = false;
   int exitCode_ = 0;

@@ -507,6 +507,10 @@ void ReadStartupSettings(const IniFile& ini, Settings& s,
       s.tempDir = ini.Get(kDirs, "TEMPO", "", 260);
       if (!s.initDir.empty()) s.openDir = s.initDir;
       FixDirectories(s);
+      // The text pane's own font and window place.
+      ReadFontRecord(ini, "ReFont", s.font);
+      ReadWindowNumbers(ini, "WPS10", 6, s);
+      ReadIntFields(ini.Get(kOptions, "StdOpen", "1;1;1;", 64), s.stdOpen);
       return;
     }
     s.textWindow = GetInt(ini, kOptions, "TextWin", "0") != 0;
@@ -926,11 +930,22 @@ void WriteExitSettings(IniFile& ini, const Settings& s) {
   if (s.optionsChanged) WriteOptionsBlock(ini, s);
 }
 
-bool SaveExitSettings(const Settings& s) {
+void WriteTextPaneExitSettings(IniFile& ini, const Settings& s) {
+  if (!s.settingsWritable) return;
+  if (!s.saveDir.empty()) ini.Set(kDirs, "SAVE", s.saveDir);
+  if (!s.openDir.empty()) ini.Set(kDirs, "OPEN", s.openDir);
+  WriteWindowNumbers(ini, "WPS10", s);
+}
+
+bool SaveExitSettings(const Settings& s, bool textPaneOnly) {
   if (!s.settingsWritable || s.programDir.empty()) return false;
   const std::string path = s.SettingsPath();
   IniFile ini;
   if (!ini.Load(path)) return false;
+  if (textPaneOnly) {
+    WriteTextPaneExitSettings(ini, s);
+    return ini.Save(path);
+  }
   WriteExitSettings(ini, s);
   bool ok = ini.Save(path);
   if (s.recentSessions) {

@@ -246,7 +246,8 @@ void WriteFontRecord(IniFile& ini, std::string_view section, const FontRecord& f
 
 // The start-up reads of linktrawl.ini in their order, then the history
 // defaults (SF, SNF and D from defaultDirectories). textPaneOnly: the
-// program runs as a text pane and reads only the directories.
+// program runs as a text pane and reads only the directories, the text
+// pane's font and its window place.
 void ReadStartupSettings(const IniFile& ini, Settings& s,
                          const std::vector<std::string>& defaultDirectories,
                          bool textPaneOnly = false);
@@ -258,9 +259,12 @@ void FixDirectories(Settings& s);
 // The writes at exit (nothing unless settingsWritable), and the options
 // block written after the Options dialog.
 void WriteExitSettings(IniFile& ini, const Settings& s);
+// A text-pane window read only its directories (and its font and place):
+// it writes back only those.
+void WriteTextPaneExitSettings(IniFile& ini, const Settings& s);
 void WriteOptionsBlock(IniFile& ini, const Settings& s);
 // Load, write, save; false when the file could not be written.
-bool SaveExitSettings(const Settings& s);
+bool SaveExitSettings(const Settings& s, bool textPaneOnly = false);
 bool SaveOptionsBlock(const Settings& s);
 
 // Whether the folder lies on a file system mounted read-only.

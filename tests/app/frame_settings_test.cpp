@@ -62,6 +62,22 @@ TEST(FrameSettingsTest, StartupReadAndExitWrite) {
   EXPECT_FALSE(fs::exists(ini));
 }
 
+TEST(FrameSettingsTest, TextPaneWindowKeepsWhatItDidNotRead) {
+  testing::ScratchDir home("frame_textpane");
+  const std::string text = "[LTSfile]\r\nU0=1\r\n[OPTIONS]\r\nR6=3\r\n[SEARCH]\r\nSF0=*.pdf\r\n"
+                           "[DIRS]\r\nOPEN=" + home.dir() + "\r\n";
+  testing::WriteFile(home.Path("linktrawl.ini"), text);
+  testing::RecordingUi ui;
+  Frame frame(ui, PathsIn(home.dir()), true);
+  EXPECT_EQ(frame.options().searchForKind, 0);
+  EXPECT_EQ(frame.settings().openDir, home.dir());
+  frame.SaveSettingsForSecondInstance();
+  frame.SaveSettingsAtExit();
+  const std::string after = testing::ReadFile(home.Path("linktrawl.ini"));
+  EXPECT_EQ(after.rfind(text, 0), 0u) << after;
+  EXPECT_EQ(Key(home.Path("linktrawl.ini"), "SEARCH", "SF0"), "*.pdf");
+}
+
 TEST(FrameSettingsTest, SearchSettingsCommands) {
   testing::ScratchDir home("frame_lts");
   testing::RecordingUi ui;

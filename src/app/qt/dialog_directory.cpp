@@ -21,6 +21,7 @@
 #include "app/qt/dialog_list.h"
 #include "app/qt/dialog_restrict.h"
 #include "app/qt/qt_text.h"
+#include "persist/settings.h"
 #include "search/search_driver.h"
 
 namespace lt::qt {
@@ -232,7 +233,9 @@ DirectoryDialog::DirectoryDialog(bool fileList, QWidget* parent)
 
 void DirectoryDialog::SaveSettings() {
   if (!context_.saveDirectorySettings) return;
-  const QString path = QFileDialog::getSaveFileName(this, "Save Search Settings", QString(),
+  const QString start =
+      context_.settings != nullptr ? ToQString(context_.settings->saveDir) : QString();
+  const QString path = QFileDialog::getSaveFileName(this, "Save Search Settings", start,
                                                     SaveFileFilter(SaveFormat::kSettings));
   if (path.isEmpty()) return;
   DirectoryDialogOptions o;
@@ -243,7 +246,9 @@ void DirectoryDialog::SaveSettings() {
 
 void DirectoryDialog::LoadSettings() {
   if (!context_.loadDirectorySettings) return;
-  const QString path = QFileDialog::getOpenFileName(this, "Load Search Settings", QString(),
+  const QString start =
+      context_.settings != nullptr ? ToQString(context_.settings->openDir) : QString();
+  const QString path = QFileDialog::getOpenFileName(this, "Load Search Settings", start,
                                                     SaveFileFilter(SaveFormat::kSettings));
   if (path.isEmpty()) return;
   DirectoryDialogOptions o;

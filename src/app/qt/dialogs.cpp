@@ -1,6 +1,7 @@
 #include "app/qt/dialogs.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QStringList>
 
 #include "app/qt/dialog_directory.h"
@@ -8,6 +9,7 @@
 #include "app/qt/dialog_options.h"
 #include "app/qt/dialog_restrict.h"
 #include "app/qt/qt_text.h"
+#include "persist/settings.h"
 #include "search/search_driver.h"
 
 namespace lt::qt {
@@ -36,50 +38,51 @@ bool RunRestrictDialog(QWidget* parent, DialogOptions& base, const DialogContext
   return accepted;
 }
 
-bool OpenFiles(QWidget* parent, DialogOptions& base, bool textFile) {
+// The folder a file dialog starts in: the remembered open or save folder.
+QString StartFolder(const DialogContext& context, bool saving) {
+  if (context.settings == nullptr) return {};
+  return ToQString(saving ? context.settings->saveDir : context.settings->openDir);
+}
+
+// Remembers the folder of a chosen file as the open (and for a save also
+// the save) folder.
+void RememberFolder(const DialogContext& context, const QString& file, bool saving) {
+  if (context.settings == nullptr || file.isEmpty()) return;
+  const std::string folder = FromQString(QFileInfo(file).absolutePath());
+  context.settings->openDir = folder;
+  if (saving) context.settings->saveDir = folder;
+}
+
+bool OpenFiles(QWidget* parent, DialogOptions& base, const DialogContext& context,
+               const QString& title, const QString& filter, bool several) {
   auto* options = dynamic_cast<OpenFilesOptions*>(&base);
   if (options == nullptr) return false;
   QStringList chosen;
-  if (textFile) {
-    const QString path = QFileDialog::getOpenFileName(parent, "Open Text File", QString(),
-                                                      "Text files (*.txt);;All files (*)");
-    if (!path.isEmpty()) chosen << path;
+  if (several) {
+    chosen = QFileDialog::getOpenFileNames(parent, title, StartFolder(context, false), filter);
   } else {
-    chosen = QFileDialog::getOpenFileNames(parent, "Select Files", QString(), "All files (*)");
+    const QString path =
+        QFileDialog::getOpenFileName(parent, title, StartFolder(context, false), filter);
+    if (!path.isEmpty()) chosen << path;
   }
   if (chosen.isEmpty()) return false;
   options->paths.clear();
   for (const QString& path : chosen) options->paths.push_back(FromQString(path));
+  RememberFolder(context, chosen.first(), false);
   return true;
 }
 
-bool OpenSession(QWidget* parent, DialogOptions& base) {
-  auto* options = dynamic_cast<OpenFilesOptions*>(&base);
-  if (options == nullptr) return false;
-  const QString path = QFileDialog::getOpenFileName(parent, "Load Session", QString(),
-                                                    "Sessions (*.ltp *.rpt);;All files (*)");
-  if (path.isEmpty()) return false;
-  options->paths = {FromQString(path)};
-  return true;
-}
-
-bool OpenSettings(QWidget* parent, DialogOptions& base) {
-  auto* options = dynamic_cast<OpenFilesOptions*>(&base);
-  if (options == nullptr) return false;
-  const QString path = QFileDialog::getOpenFileName(parent, "Load Search Settings", QString(),
-                                                    "Linktrawl Settings (*.lts);;All files (*)");
-  if (path.isEmpty()) return false;
-  options->paths = {FromQString(path)};
-  return true;
-}
-
-bool SaveFile(QWidget* parent, DialogOptions& base) {
+bool SaveFile(QWidget* parent, DialogOptions& base, const DialogContext& context) {
   auto* options = dynamic_cast<SaveFileOptions*>(&base);
   if (options == nullptr) return false;
-  const QString path = QFileDialog::getSaveFileName(parent, "Save as", ToQString(options->path),
-                                                    SaveFileFilter(options->format));
+  QString start = ToQString(options->path);
+  if (QFileInfo(start).isRelative() && !StartFolder(context, true).isEmpty())
+    start = StartFolder(context, true) + (start.isEmpty() ? QString() : "/" + start);
+  const QString path =
+      QFileDialog::getSaveFileName(parent, "Save as", start, SaveFileFilter(options->format));
   if (path.isEmpty()) return false;
   options->path = WithDefaultExtension(FromQString(path), options->format);
+  RememberFolder(context, path, true);
   return true;
 }
 
@@ -100,11 +103,18 @@ bool RunDialog(QWidget* parent, std::string_view name, DialogOptions& options,
   if (name == "WARNDLG") return RunForm<WarnDialog, WarnDialogOptions>(parent, options, context);
   if (name == "OPTIONSDLG")
     return RunForm<OptionsDialog, OptionsDialogOptions>(parent, options, context);
-  if (name == kSaveFileDialog) return SaveFile(parent, options);
-  if (name == "OPENFILES") return OpenFiles(parent, options, false);
-  if (name == "OPENTEXTFILE") return OpenFiles(parent, options, true);
-  if (name == "OPENSESSION") return OpenSession(parent, options);
-  if (name == "OPENSETTINGS") return OpenSettings(parent, options);
+  if (name == kSaveFileDialog) return SaveFile(parent, options, context);
+  if (name == "OPENFILES")
+    return OpenFiles(parent, options, context, "Select Files", "All files (*)", true);
+  if (name == "OPENTEXTFILE")
+    return OpenFiles(parent, options, context, "Open Text File",
+                     "Text files (*.txt);;All files (*)", false);
+  if (name == "OPENSESSION")
+    return OpenFiles(parent, options, context, "Load Session",
+                     "Sessions (*.ltp *.rpt);;All files (*)", false);
+  if (name == "OPENSETTINGS")
+    return OpenFiles(parent, options, context, "Load Search Settings",
+                     "Linktrawl Settings (*.lts);;All files (*)", false);
   return false;
 }
 

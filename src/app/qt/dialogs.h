@@ -15,6 +15,7 @@ class QWidget;
 namespace lt {
 class SearchDriver;
 struct DirectoryDialogOptions;
+struct Settings;
 struct SearchRestrictions;
 }  // namespace lt
 
@@ -24,6 +25,7 @@ namespace lt::qt {
 struct DialogContext {
   const SearchDriver* driver = nullptr;              // filter settings and their recent lists
   const SearchRestrictions* restrictions = nullptr;  // "Search Options" words and histories
+  Settings* settings = nullptr;  // the folders file dialogs start in (and remember)
   int searchForKind = 0;                             // captions of the "Search Options" groups
   // Applies a "Search Options" choice made from inside another dialog; true
   // when the choice was taken (false: it is asked again).

@@ -156,6 +156,7 @@ MainWindow::MainWindow(Frame& frame, QtUi& ui, int windowMode)
   DialogContext context;
   context.driver = &frame_.driver();
   context.restrictions = &frame_.restrictions();
+  context.settings = &frame_.settings();
   context.applyRestrictions = [this](const RestrictDialogOptions& o) {
     return ApplyRestrictDialog(o, frame_.restrictions(), ui_);
   };
@@ -1060,7 +1061,7 @@ int RunMainWindow(const AppPaths& paths, const StartupState& startup, int argc, 
   QApplication::setApplicationDisplayName(kProgramName);
   QDir().mkpath(ToQString(paths.programDir));
   QtUi ui;
-  Frame frame(ui, paths);
+  Frame frame(ui, paths, startup.windowMode >= 10);
   MainWindow window(frame, ui, startup.windowMode);
   if (startup.hasRect)
     window.setGeometry(
