@@ -118,6 +118,13 @@ void ParseHandOver(std::string_view text, StartupState& st) {
 }  // namespace
 
 std::string CommandLineFromArgs(const std::vector<std::string>& args) {
+  // A session, search-settings or job file given alone (as a desktop or a
+  // shell passes it) takes the quoted form that loads it.
+  if (args.size() == 1 && args[0].size() >= 5 && args[0].find('"') == std::string::npos) {
+    const std::string_view end = std::string_view(args[0]).substr(args[0].size() - 4);
+    if (EqualsFolded(end, ".ltp") || EqualsFolded(end, ".lts") || EqualsFolded(end, ".ltj"))
+      return '"' + args[0] + '"';
+  }
   std::string out;
   for (const std::string& a : args) {
     if (!out.empty()) out += ' ';

@@ -148,6 +148,9 @@ TEST_F(CommandLineTest, HandOverForms) {
 TEST(CommandLineArgsTest, ArgumentsWithBlanksAreQuoted) {
   EXPECT_EQ(CommandLineFromArgs({"/my dir", "-save2", "out.txt"}), "\"/my dir\" -save2 out.txt");
   EXPECT_EQ(CommandLineFromArgs({"/a", "/b"}), "/a /b");
+  // A settings-shaped file alone loads rather than being searched.
+  EXPECT_EQ(CommandLineFromArgs({"/s/mine.LTS"}), "\"/s/mine.LTS\"");
+  EXPECT_EQ(CommandLineFromArgs({"/s/mine.lts", "/b"}), "/s/mine.lts /b");
 }
 
 }  // namespace
