@@ -125,6 +125,27 @@ TEST_F(SessionTest, SessionRoundTripKeepsCellsCaptionsAndKind) {
   }
 }
 
+// Every list kind comes back as itself with its columns and cells.
+TEST_F(SessionTest, SessionEveryListKindRoundTrips) {
+  for (int k = 0; k < kListKindCount; ++k) {
+    SCOPED_TRACE(::testing::Message() << "kind " << k);
+    Kind(list, k);
+    const int columns = list.columnCount();
+    if (columns < 1) continue;  // a kind with no columns of its own
+    std::vector<std::string> cells;
+    for (int c = 0; c < columns; ++c) cells.push_back("cell " + std::to_string(c) + "\r\nx");
+    cells[0] = "http://kind.example/" + std::to_string(k);
+    Add(list, cells);
+    ASSERT_EQ(list.view().RowCount(), 1);
+    const std::string path = Path("every" + std::to_string(k) + ".ltp");
+    ASSERT_EQ(SaveSession(ctx, list.view(), path, kSaveFull, 0), 1);
+    Kind(other, k == 3 ? 0 : 3);
+    ASSERT_TRUE(Load(octx, path, kLoadReplace));
+    EXPECT_EQ(other.ListKind, k);
+    ExpectSameRows(list.view(), other.view());
+  }
+}
+
 TEST_F(SessionTest, SessionFileLayout) {
   Kind(list, 3);
   Add(list, {"http://a.com/", "A\r\nB"});
