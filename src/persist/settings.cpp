@@ -316,9 +316,9 @@ int ReadSettings(const IniFile& ini, int purpose, Settings& s) {
     s.openDir = ini.Get(kDirs, "OPEN", "", 260);
     const std::string temp = ini.Get(kDirs, "TEMPO", "", 260);
     s.tempDir = temp;
-    if (!temp.empty()) {
-      if (FolderExists(temp) || MakeDirectories(temp)) s.temporaryDir = temp;
-    }
+    // A folder named in a file is used when it exists; reading a file never
+    // creates folders (the Options dialog makes the one the user types).
+    if (FolderExists(temp)) s.temporaryDir = temp;
     s.initDir = ini.Get(kDirs, "INIT", "", 260);
     if (!s.initDir.empty()) s.openDir = s.initDir;
     f.recentDirectories = ReadHistory(ini, kDirs, "D", 260);

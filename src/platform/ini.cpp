@@ -90,7 +90,10 @@ std::string IniFile::Get(std::string_view section, std::string_view key, std::st
   std::string_view value = fallback;
   if (at >= 0) {
     const std::string_view line = Content(lines_[static_cast<std::size_t>(at)]);
-    value = Trim(line.substr(line.find('=') + 1));
+    // A lone CR ends the value as a line end would: a value never carries one.
+    std::string_view rest = line.substr(line.find('=') + 1);
+    rest = rest.substr(0, rest.find('\r'));
+    value = Trim(rest);
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
       value = value.substr(1, value.size() - 2);
   }

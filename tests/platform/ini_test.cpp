@@ -19,7 +19,8 @@ TEST(IniFileTest, LookupRules) {
       "[LTSfile]\n"
       "U0=3\n"
       "[options]\n"
-      "Late=x\n");
+      "Late=x\n"
+      "Lone=a\rB=c\n");
   struct Case {
     const char* section;
     const char* key;
@@ -32,6 +33,7 @@ TEST(IniFileTest, LookupRules) {
       {"OPTIONS", "A7", "", 4, "110"},                     // cut to the buffer less one
       {"OPTIONS", "R15", "123456789", 1024, "123456789"},  // commented out: default
       {"OPTIONS", "Late", "", 1024, "x"},                  // a repeated section is searched too
+      {"OPTIONS", "Lone", "", 1024, "a"},                  // a lone CR ends the value
       {"ltsfile", "U0", "", 1024, "3"},
       {"Missing", "U0", "dflt", 3, "df"},  // defaults are cut as well
   };

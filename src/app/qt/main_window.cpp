@@ -187,7 +187,8 @@ MainWindow::MainWindow(Frame& frame, QtUi& ui, int windowMode)
   RefreshCommandStates();
   RestoreGeometry();
   ApplySettings();
-  if (userString_ != nullptr && frame_.settings().r12[kR12OptionsPane] != 0) {
+  if (userString_ != nullptr && frame_.settings().r12[kR12OptionsPane] != 0 &&
+      !frame_.paths().programDir.empty()) {
     // The search strings file fills the box's list.
     const std::string current = frame_.options().userString;
     searchBarUpdating_ = true;
