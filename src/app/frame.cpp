@@ -263,8 +263,12 @@ void Frame::Start(const StartupState& startup) {
     default:
       break;
   }
+  // Standard input is itself the run's search: starting the file search as
+  // well would clear what it found if it ended first.
   const int m = startup.automationMode;
-  if (m == 2 || m == 4 || m == 6 || m == 18 || m == 20 || m == 22) post(msg::kAutomationStart);
+  if ((m == 2 || m == 4 || m == 6 || m == 18 || m == 20 || m == 22) &&
+      startup.startAction != kStartStdin)
+    post(msg::kAutomationStart);
 }
 
 void Frame::NotInThisBuild(std::string_view what) {
