@@ -1,5 +1,6 @@
 // Renders the screenshots of the documentation: the main window empty, after
-// a search, in the domain view, and the "Select Directory" dialog. Runs on
+// a search, in the domain view, the "Select Directory" and the Options
+// dialogs. Runs on
 // the offscreen platform and writes PNG files into the folder it is given:
 //
 //   QT_QPA_PLATFORM=offscreen linktrawl_screenshots docs
@@ -19,6 +20,7 @@
 
 #include "app/frame.h"
 #include "app/qt/dialog_directory.h"
+#include "app/qt/dialog_options.h"
 #include "app/qt/list_model.h"
 #include "app/qt/main_window.h"
 #include "app/qt/qt_ui.h"
@@ -197,6 +199,16 @@ int main(int argc, char** argv) {
   dialog.show();
   if (!Save(dialog, out, "dialog-folder.png")) return 1;
   dialog.hide();
+
+  // (e) the Options dialog on its first page
+  lt::OptionsDialogOptions opts = lt::OptionsDialogFrom(frame.settings());
+  opts.userStrings = {"TICKET-", "invoice"};
+  opts.userString = "TICKET-";
+  lt::qt::OptionsDialog optionsDialog;
+  optionsDialog.Fill(opts, context);
+  optionsDialog.show();
+  if (!Save(optionsDialog, out, "dialog-options.png")) return 1;
+  optionsDialog.hide();
 
   window.close();
   frame.list().WaitForWorker();
