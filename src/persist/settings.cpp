@@ -1011,25 +1011,33 @@ std::vector<std::string> ReadSearchStrings(const std::string& path, bool keepBla
 
 // ---------------------------------------------------------------- Options dialog
 
-bool ParseColour(std::string_view text, std::uint32_t& rgb) {
+bool ParseColour(std::string_view text, std::uint32_t& value) {
   std::string t(text.substr(0, 32));
   const std::size_t a = t.find_first_not_of(" \t");
   if (a == std::string::npos) return false;
   t = t.substr(a, t.find_last_not_of(" \t") - a + 1);
   int base = 10;
+  bool webOrder = false;
   if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
     t = t.substr(2);
     base = 16;
   } else if (!t.empty() && t[0] == '#') {
     t = t.substr(1);
     base = 16;
+    webOrder = true;
   }
-  if (t.empty() || t.size() > 8) return false;
+  if (t.empty() || t.size() > 8 || t[0] == '-' || t[0] == '+') return false;
   char* end = nullptr;
   const unsigned long v = std::strtoul(t.c_str(), &end, base);
   if (end == nullptr || *end != '\0' || v > 0xFFFFFFul) return false;
-  rgb = static_cast<std::uint32_t>(v);
+  value = static_cast<std::uint32_t>(v);
+  if (webOrder)  // #RRGGBB
+    value = ((value & 0xFF) << 16) | (value & 0xFF00) | ((value >> 16) & 0xFF);
   return true;
+}
+
+std::string ColourSetting(int red, int green, int blue) {
+  return Format("0x%06X", ((blue & 0xFF) << 16) | ((green & 0xFF) << 8) | (red & 0xFF));
 }
 
 OptionsDialogOptions OptionsDialogFrom(const Settings& s) {

@@ -322,7 +322,14 @@ OptionsDialogOptions OptionsDialogFrom(const Settings& s);
 // when the dialog stays open; else the settings take the values, the
 // options count as changed and the options block is saved when writable.
 bool ApplyOptionsDialog(OptionsDialogOptions& o, Settings& s, UiPort& ui);
-// Whether text is a colour ("0x" hex, "#" hex or decimal); the value as RGB.
-bool ParseColour(std::string_view text, std::uint32_t& rgb);
+// Colours are stored as the settings file has always held them: a number
+// 0x00BBGGRR ("0x" hex or decimal); "#RRGGBB" is read too. False when text
+// is no colour.
+bool ParseColour(std::string_view text, std::uint32_t& value);
+inline int ColourRed(std::uint32_t value) { return static_cast<int>(value & 0xFF); }
+inline int ColourGreen(std::uint32_t value) { return static_cast<int>((value >> 8) & 0xFF); }
+inline int ColourBlue(std::uint32_t value) { return static_cast<int>((value >> 16) & 0xFF); }
+// The stored text of a colour: "0x" and six hex digits, blue first.
+std::string ColourSetting(int red, int green, int blue);
 
 }  // namespace lt

@@ -162,9 +162,10 @@ TEST(OptionsDialog, RefusedOkReopensOnThePageOfTheProblem) {
 }
 
 TEST(OptionsDialog, ChosenColourIsWrittenAsRgbHex) {
-  EXPECT_EQ(ColourText(QColor(0x12, 0xAB, 0x0F)), "0x12AB0F");
-  EXPECT_EQ(ColourText(QColor(0xE6, 0xFF, 0xFE)), "0xE6FFFE");
-  EXPECT_EQ(ColourText(QColor(0, 0, 1)), "0x000001");
+  // Blue first, as the settings file holds colours.
+  EXPECT_EQ(ColourText(QColor(0x12, 0xAB, 0x0F)), "0x0FAB12");
+  EXPECT_EQ(ColourText(QColor(0xFE, 0xFF, 0xE6)), "0xE6FFFE");
+  EXPECT_EQ(ColourText(QColor(0, 0, 1)), "0x010000");
 }
 
 TEST(OptionsDialog, RunDialogTakesOnlyItsOwnOptions) {

@@ -211,7 +211,7 @@ TEST(MainWindowSettingsTest, SettingsShownAndWrittenAtClose) {
     MainWindow window(frame, ui, 0);
     window.SetModalAllowed(false);
     EXPECT_FALSE(window.table()->alternatingRowColors());
-    EXPECT_EQ(window.table()->palette().color(QPalette::AlternateBase), QColor(0x10, 0x20, 0x30));
+    EXPECT_EQ(window.table()->palette().color(QPalette::AlternateBase), QColor(0x30, 0x20, 0x10));
     EXPECT_EQ(window.geometry().width(), 700);
     // The search strings file fills the options shortcuts pane's box.
     auto* box = window.findChild<QComboBox*>("4808");

@@ -463,6 +463,10 @@ TEST(OptionsDialogRules, AcceptCorrectsAndRefuses) {
   EXPECT_FALSE(st.search.cutRight);
   EXPECT_EQ(st.s.rowColour, "0xE6FFFE");
   EXPECT_EQ(st.exportSettings.delimiter, '\t');
+  std::uint32_t v = 0;
+  ASSERT_TRUE(ParseColour("0xE6FFFE", v));
+  EXPECT_EQ(ColourRed(v), 0xFE);
+  EXPECT_EQ(ColourBlue(v), 0xE6);
   EXPECT_EQ(st.exportSettings.order, "321456789 ");
   EXPECT_EQ(st.s.csvSettings, "1;-++-Tab;");
   EXPECT_EQ(st.s.userStrings, (std::vector<std::string>{"abc"}));
@@ -479,7 +483,7 @@ TEST(OptionsDialogRules, AcceptCorrectsAndRefuses) {
   o.rowColour = "#102030";
   EXPECT_TRUE(ApplyOptionsDialog(o, st.s, ui));
   EXPECT_TRUE(st.search.hex);
-  EXPECT_EQ(st.s.rowColour, "0x102030");
+  EXPECT_EQ(st.s.rowColour, "0x302010");  // stored blue first
 }
 
 }  // namespace

@@ -89,8 +89,7 @@ void Check(QButtonGroup* group, int id) {
 }  // namespace
 
 std::string ColourText(const QColor& colour) {
-  const auto rgb = static_cast<unsigned>(colour.rgb()) & 0xFFFFFFu;
-  return "0x" + FromQString(QString("%1").arg(rgb, 6, 16, QChar('0')).toUpper());
+  return ColourSetting(colour.red(), colour.green(), colour.blue());
 }
 
 OptionsDialog::OptionsDialog(QWidget* parent) : QDialog(parent) {
@@ -434,9 +433,10 @@ void OptionsDialog::BrowseProgram() {
 }
 
 void OptionsDialog::ChooseColour() {
-  std::uint32_t rgb = 0xFFFFFF;
-  ParseColour(FromQString(rowColour_->text()), rgb);
-  const QColor chosen = QColorDialog::getColor(QColor::fromRgb(rgb), this, "Color");
+  std::uint32_t value = 0xFFFFFF;
+  ParseColour(FromQString(rowColour_->text()), value);
+  const QColor start(ColourRed(value), ColourGreen(value), ColourBlue(value));
+  const QColor chosen = QColorDialog::getColor(start, this, "Color");
   if (chosen.isValid()) rowColour_->setText(ToQString(ColourText(chosen)));
 }
 

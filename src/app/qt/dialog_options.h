@@ -22,7 +22,7 @@ class QTabWidget;
 
 namespace lt::qt {
 
-// A colour as the settings write it: "0x" and RRGGBB in upper-case digits.
+// A colour as the settings write it: "0x" and six hex digits, blue first.
 std::string ColourText(const QColor& colour);
 
 class OptionsDialog : public QDialog {

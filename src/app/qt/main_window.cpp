@@ -214,13 +214,14 @@ MainWindow::MainWindow(Frame& frame, QtUi& ui, int windowMode)
 void MainWindow::ApplySettings() {
   const Settings& s = frame_.settings();
   const bool alternate = s.r12[kR12AlternateRows] != 0;
-  std::uint32_t rgb = 0xE6FFFE;
-  ParseColour(s.rowColour, rgb);
+  std::uint32_t colour = 0xE6FFFE;
+  ParseColour(s.rowColour, colour);
   for (QTableView* view : {table_, domainTable_}) {
     if (view == nullptr) continue;
     view->setAlternatingRowColors(alternate);
     QPalette p = view->palette();
-    p.setColor(QPalette::AlternateBase, QColor::fromRgb(rgb));
+    p.setColor(QPalette::AlternateBase,
+               QColor(ColourRed(colour), ColourGreen(colour), ColourBlue(colour)));
     view->setPalette(p);
   }
   if (searchBar_ != nullptr) searchBar_->setVisible(s.r12[kR12OptionsPane] != 0);
