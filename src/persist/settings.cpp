@@ -730,13 +730,159 @@ void WriteFontRecord(IniFile& ini, std::string_view section, const FontRecord& f
 
 // ---------------------------------------------------------------- writing
 
-void WriteSettings(IniFile& ini, int purpose, const Settings& s) {
+namespace {
+
+// Variants of a key's written form.
+enum PutForm : int {
+  kPlain = 0,
+  kSessionForm = 1,  // R3/R4 from the heads of their histories, R9 with the
+                     // column widths, R12 with "x" at positions 9 and 11
+  kAllR12 = 2,       // R12 with all thirteen positions (else twelve)
+  kSkipEmpty = 4,    // an empty value is not written
+};
+
+struct HistoryKey {
+  const char* section;
+  const char* prefix;
+  const std::vector<std::string>& (*list)(const Settings&);
+};
+
+const HistoryKey kHistoryKeys[] = {
+    {kDirs, "D", [](const Settings& s) -> const auto& { return s.filter->recentDirectories; }},
+    {kDirs, "DX", [](const Settings& s) -> const auto& { return s.filter->recentExcludedFolders; }},
+    {kSearch, "SF", [](const Settings& s) -> const auto& { return s.filter->recentIncludeMasks; }},
+    {kSearch, "SNF", [](const Settings& s) -> const auto& { return s.filter->recentExcludeMasks; }},
+    {kSearch, "BU", [](const Settings& s) -> const auto& { return *s.baseUrls; }},
+    {kSearch, "RF", [](const Settings& s) -> const auto& { return *s.recentFiles; }},
+    {kSearch, "RM", [](const Settings& s) -> const auto& { return s.restrictions->mustHistory; }},
+    {kSearch, "RMN", [](const Settings& s) -> const auto& { return s.restrictions->mustNotHistory; }},
+    {kOptions, "SU", [](const Settings& s) -> const auto& { return s.userStrings; }},
+};
+
+// The section and the current text of one key of the catalogue; false for
+// a key this writer does not know.
+bool KeyValue(const Settings& s, std::string_view key, int form, const char*& section,
+              std::string& value) {
   const SearchOptions& o = *s.search;
   const SearchRestrictions& r = *s.restrictions;
   const FileFilter& f = *s.filter;
+  const bool session = (form & kSessionForm) != 0;
+  struct Text {
+    const char* section;
+    const char* key;
+    std::string value;
+  };
+  const auto head = [](const std::vector<std::string>& list, const std::string& current) {
+    return list.empty() ? current : list[0];
+  };
+  std::string r9 = Number(o.prefix);
+  if (session) {
+    r9 += ";csize;";
+    for (int w : CurrentColumnWidths(s)) r9 += Format("%d;", w);
+  }
+  std::string r12 = CurrentR12(s, (form & (kAllR12 | kSessionForm)) ? kR12Count : 12);
+  if (session) r12 = r12.substr(0, 9) + "x" + r12.substr(10, 1) + "x";
+  std::string widths;
+  for (int w : CurrentColumnWidths(s)) widths += Format("%05d", w >= 0 && w <= 30000 ? w : 0);
+  widths += "000000000000000";  // twelve numbers, three unused
+  const Text texts[] = {
+      {kDirs, "SAVE", s.saveDir},
+      {kDirs, "OPEN", s.openDir},
+      {kDirs, "INIT", s.initDir},
+      {kDirs, "TEMPO", s.tempDir},
+      {kDirs, "CK", s.cookieDir},
+      {kDirs, "INDEX", s.indexFile},
+      {kDirs, "FFOX", s.firefoxFile},
+      {kSearch, "AWM1", Number(r.mustAll)},
+      {kSearch, "OT", Number(f.maskMode)},
+      {kSearch, "AWM2", Number(r.mustNotAll)},
+      {kSearch, "CMI5", s.cmi5},
+      {kSearch, "CMI6", s.cmi6},
+      {kInet, "RI3", s.inet.followMust},
+      {kInet, "RI4", s.inet.followMustNot},
+      {kOptions, "R0",
+       Format("%d;%d;%d;", r.active ? 1 : 0, s.restrictionsSecond, f.includeSubdirectories ? 1 : 0)},
+      {kOptions, "R1", r.mustText},
+      {kOptions, "R2", r.mustNotText},
+      {kOptions, "R3", session ? head(f.recentIncludeMasks, f.includeMasks) : f.includeMasks},
+      {kOptions, "R4", session ? head(f.recentExcludeMasks, f.excludeMasks) : f.excludeMasks},
+      {kOptions, "R5", Number(*s.rebuildDomains)},
+      {kOptions, "R6", Number(o.searchForKind)},
+      {kOptions, "R8", Number(o.duplicateMode)},
+      {kOptions, "R9", r9},
+      {kOptions, "R10", Number(o.caseSensitive)},
+      {kOptions, "R11", Format("%d;%d", o.minimalLength, o.ipSum)},
+      {kOptions, "R12", r12},
+      {kOptions, "RColor", s.rowColour},
+      {kOptions, "R14", Format("%d;0", s.listKind ? *s.listKind : 0)},
+      {kOptions, "R15", s.exportSettings->order},
+      {kOptions, "R16", Number(o.onlyDomain)},
+      {kOptions, "A3", Number(s.standardBrowser)},
+      {kOptions, "A4", s.browserProgram},
+      {kOptions, "A5", s.viewOrder},
+      {kOptions, "A6", A6Text(s)},
+      {kOptions, "A7", A7Text(*s.exportSettings, 9)},
+      {kOptions, "P1", s.printing[0]},
+      {kOptions, "P2", s.printing[1]},
+      {kOptions, "P3", s.printing[2]},
+      {kOptions, "P4", s.printing[3]},
+      {kOptions, "StdOpen", Format("%d;%d;%d;", s.stdOpen[0], s.stdOpen[1], s.stdOpen[2])},
+      {kOptions, "TextWin", Number(s.textWindow)},
+      {kDirSearch, "DirDates", DirDatesText(f)},
+      {kDirSearch, "DirSizes",
+       Format("%d;%d;%.0f;%.0f", f.minSizeOn ? 1 : 0, f.maxSizeOn ? 1 : 0, f.minSize, f.maxSize)},
+      {kWpos, "WPS05", widths},
+      {kMisc, "CMI1", s.directorySuffix},
+      {kMisc, "CMI2", s.newFileName},
+      {kMisc, "CMI3", s.cmi3},
+      {kMisc, "CMI4", s.unpackCommand},
+      {kBookmarks, "Netscape", s.netscape},
+      {kBookmarks, "MSIE", s.msie},
+      {kBookmarks, "Opera", s.opera},
+  };
+  for (const Text& t : texts) {
+    if (key != t.key) continue;
+    section = t.section;
+    value = t.value;
+    return true;
+  }
+  return false;
+}
+
+// Writes keys of the catalogue from the state, in the order given. "D*"
+// names a history (its seven keys).
+void PutKeys(IniFile& ini, const Settings& s, std::initializer_list<std::string_view> keys,
+             int form = kPlain) {
+  for (std::string_view key : keys) {
+    if (!key.empty() && key.back() == '*') {
+      const std::string_view prefix = key.substr(0, key.size() - 1);
+      for (const HistoryKey& h : kHistoryKeys)
+        if (prefix == h.prefix) WriteHistory(ini, h.section, h.prefix, h.list(s));
+      continue;
+    }
+    const char* section = nullptr;
+    std::string value;
+    if (!KeyValue(s, key, form, section, value)) continue;
+    if ((form & kSkipEmpty) != 0 && value.empty()) continue;
+    ini.Set(section, key, value);
+  }
+}
+
+}  // namespace
+
+void WriteSettings(IniFile& ini, int purpose, const Settings& s) {
   const bool job = purpose == kPurposeJobSave;
   const bool dirDialog = purpose == kPurposeDirDialogSave || purpose == kPurposeDirDialogSaveReduced;
-  const bool session = purpose == kPurposeSessionSave;
+
+  if (purpose == kPurposeSessionSave) {
+    // The snapshot of a session file, in its own order.
+    PutKeys(ini, s,
+            {"SAVE", "OPEN", "INIT", "CK", "TEMPO", "D*", "DX*", "AWM1", "OT", "AWM2", "SF*",
+             "SNF*", "RM*", "RMN*", "BU*", "RF*", "RI3", "RI4", "R0", "R1", "R2", "R3", "R4", "R5",
+             "R6", "R8", "R10", "A7", "R11", "R12", "R16", "R14", "R15", "R9", "SU*"},
+            kSessionForm);
+    return;
+  }
 
   const char* code = nullptr;
   if (purpose == kPurposeSettingsSave || purpose == kPurposeSearchSettingsSaveAs) code = "1";
@@ -745,108 +891,17 @@ void WriteSettings(IniFile& ini, int purpose, const Settings& s) {
   if (dirDialog) code = "6";
   if (code) ini.Set("LTSfile", "U0", code);
 
-  if (session) {
-    // The snapshot of a session file, in its own order.
-    ini.Set(kDirs, "SAVE", s.saveDir);
-    ini.Set(kDirs, "OPEN", s.openDir);
-    ini.Set(kDirs, "INIT", s.initDir);
-    ini.Set(kDirs, "CK", s.cookieDir);
-    ini.Set(kDirs, "TEMPO", s.tempDir);
-    WriteHistory(ini, kDirs, "D", f.recentDirectories);
-    WriteHistory(ini, kDirs, "DX", f.recentExcludedFolders);
-    ini.Set(kSearch, "AWM1", Number(r.mustAll));
-    ini.Set(kSearch, "OT", Number(f.maskMode));
-    ini.Set(kSearch, "AWM2", Number(r.mustNotAll));
-    WriteHistory(ini, kSearch, "SF", f.recentIncludeMasks);
-    WriteHistory(ini, kSearch, "SNF", f.recentExcludeMasks);
-    WriteHistory(ini, kSearch, "RM", r.mustHistory);
-    WriteHistory(ini, kSearch, "RMN", r.mustNotHistory);
-    WriteHistory(ini, kSearch, "BU", *s.baseUrls);
-    WriteHistory(ini, kSearch, "RF", *s.recentFiles);
-    ini.Set(kInet, "RI3", s.inet.followMust);
-    ini.Set(kInet, "RI4", s.inet.followMustNot);
-    ini.Set(kOptions, "R0",
-            Format("%d;%d;%d;", r.active ? 1 : 0, s.restrictionsSecond,
-                   f.includeSubdirectories ? 1 : 0));
-    ini.Set(kOptions, "R1", r.mustText);
-    ini.Set(kOptions, "R2", r.mustNotText);
-    ini.Set(kOptions, "R3", f.recentIncludeMasks.empty() ? f.includeMasks : f.recentIncludeMasks[0]);
-    ini.Set(kOptions, "R4", f.recentExcludeMasks.empty() ? f.excludeMasks : f.recentExcludeMasks[0]);
-    ini.Set(kOptions, "R5", Number(*s.rebuildDomains));
-    ini.Set(kOptions, "R6", Number(o.searchForKind));
-    ini.Set(kOptions, "R8", Number(o.duplicateMode));
-    ini.Set(kOptions, "R10", Number(o.caseSensitive));
-    ini.Set(kOptions, "A7", A7Text(*s.exportSettings, 9));
-    ini.Set(kOptions, "R11", Format("%d;%d", o.minimalLength, o.ipSum));
-    const std::string r12 = CurrentR12(s, kR12Count);
-    ini.Set(kOptions, "R12", r12.substr(0, 9) + "x" + r12.substr(10, 1) + "x");
-    ini.Set(kOptions, "R16", Number(o.onlyDomain));
-    ini.Set(kOptions, "R14", Format("%d;0", s.listKind ? *s.listKind : 0));
-    ini.Set(kOptions, "R15", s.exportSettings->order);
-    std::string r9 = Format("%d;csize;", o.prefix ? 1 : 0);
-    for (int w : CurrentColumnWidths(s)) r9 += Format("%d;", w);
-    ini.Set(kOptions, "R9", r9);
-    WriteHistory(ini, kOptions, "SU", s.userStrings);
-    return;
-  }
-
-  if (!dirDialog) ini.Set(kDirs, "SAVE", s.saveDir);
-  if (!job && !dirDialog) {
-    ini.Set(kDirs, "OPEN", s.openDir);
-    ini.Set(kDirs, "INIT", s.initDir);
-    ini.Set(kDirs, "TEMPO", s.tempDir);
-    ini.Set(kDirs, "CK", s.cookieDir);
-    ini.Set(kInet, "RI3", s.inet.followMust);
-    ini.Set(kInet, "RI4", s.inet.followMustNot);
-  }
-  if (!job) {
-    WriteHistory(ini, kDirs, "D", f.recentDirectories);
-    WriteHistory(ini, kDirs, "DX", f.recentExcludedFolders);
-  }
-  ini.Set(kSearch, "AWM1", Number(r.mustAll));
-  ini.Set(kSearch, "OT", Number(f.maskMode));
-  ini.Set(kSearch, "AWM2", Number(r.mustNotAll));
-  if (!job) {
-    WriteHistory(ini, kSearch, "SF", f.recentIncludeMasks);
-    WriteHistory(ini, kSearch, "SNF", f.recentExcludeMasks);
-  }
-  if (!job && !dirDialog) {
-    WriteHistory(ini, kSearch, "BU", *s.baseUrls);
-    WriteHistory(ini, kSearch, "RF", *s.recentFiles);
-  }
-  WriteHistory(ini, kSearch, "RM", r.mustHistory);
-  WriteHistory(ini, kSearch, "RMN", r.mustNotHistory);
-
-  ini.Set(kOptions, "R0",
-          Format("%d;%d;%d;", r.active ? 1 : 0, s.restrictionsSecond,
-                 f.includeSubdirectories ? 1 : 0));
-  ini.Set(kOptions, "R1", r.mustText);
-  ini.Set(kOptions, "R2", r.mustNotText);
-  if (!job) {
-    ini.Set(kOptions, "R3", f.includeMasks);
-    ini.Set(kOptions, "R4", f.excludeMasks);
-    ini.Set(kOptions, "R5", Number(*s.rebuildDomains));
-  }
-  ini.Set(kOptions, "R6", Number(o.searchForKind));
-  ini.Set(kOptions, "R8", Number(o.duplicateMode));
-  ini.Set(kOptions, "R10", Number(o.caseSensitive));
-  ini.Set(kOptions, "R11", Format("%d;%d", o.minimalLength, o.ipSum));
-  ini.Set(kOptions, "R9", Number(o.prefix));
-  ini.Set(kOptions, "R12", CurrentR12(s, 12));
-  ini.Set(kOptions, "RColor", s.rowColour);
-  ini.Set(kOptions, "R16", Number(o.onlyDomain));
-  ini.Set(kOptions, "R14", Format("%d;0", s.listKind ? *s.listKind : 0));
-  ini.Set(kOptions, "R15", s.exportSettings->order);
-  WriteHistory(ini, kOptions, "SU", s.userStrings);
-
-  ini.Set(kDirSearch, "DirDates", DirDatesText(f));
-  ini.Set(kDirSearch, "DirSizes",
-          Format("%d;%d;%.0f;%.0f", f.minSizeOn ? 1 : 0, f.maxSizeOn ? 1 : 0, f.minSize,
-                 f.maxSize));
-  std::string widths;
-  for (int w : CurrentColumnWidths(s)) widths += Format("%05d", w >= 0 && w <= 30000 ? w : 0);
-  widths += "000000000000000";  // twelve numbers, three unused
-  ini.Set(kWpos, "WPS05", widths);
+  if (!dirDialog) PutKeys(ini, s, {"SAVE"});
+  if (!job && !dirDialog) PutKeys(ini, s, {"OPEN", "INIT", "TEMPO", "CK", "RI3", "RI4"});
+  if (!job) PutKeys(ini, s, {"D*", "DX*"});
+  PutKeys(ini, s, {"AWM1", "OT", "AWM2"});
+  if (!job) PutKeys(ini, s, {"SF*", "SNF*"});
+  if (!job && !dirDialog) PutKeys(ini, s, {"BU*", "RF*"});
+  PutKeys(ini, s, {"RM*", "RMN*", "R0", "R1", "R2"});
+  if (!job) PutKeys(ini, s, {"R3", "R4", "R5"});
+  PutKeys(ini, s,
+          {"R6", "R8", "R10", "R11", "R9", "R12", "RColor", "R16", "R14", "R15", "SU*", "DirDates",
+           "DirSizes", "WPS05"});
 }
 
 int WriteSettingsFile(const std::string& path, int purpose, const Settings& s) {
@@ -859,74 +914,30 @@ int WriteSettingsFile(const std::string& path, int purpose, const Settings& s) {
 }
 
 void WriteOptionsBlock(IniFile& ini, const Settings& s) {
-  const SearchOptions& o = *s.search;
-  ini.Set(kOptions, "A7", A7Text(*s.exportSettings, 9));
-  ini.Set(kOptions, "A3", Number(s.standardBrowser));
-  if (!s.browserProgram.empty()) ini.Set(kOptions, "A4", s.browserProgram);
-  ini.Set(kOptions, "A5", s.viewOrder);
-  WriteHistory(ini, kOptions, "SU", s.userStrings);
-  ini.Set(kOptions, "R6", Number(o.searchForKind));
-  ini.Set(kOptions, "R8", Number(o.duplicateMode));
-  ini.Set(kOptions, "R9", Number(o.prefix));
-  ini.Set(kOptions, "R10", Number(o.caseSensitive));
-  ini.Set(kOptions, "R11", Format("%d;%d", o.minimalLength, o.ipSum));
-  ini.Set(kOptions, "R12", CurrentR12(s, kR12Count));
-  ini.Set(kOptions, "RColor", s.rowColour);
-  ini.Set(kOptions, "R14", Format("%d;0", s.listKind ? *s.listKind : 0));
-  ini.Set(kOptions, "R15", s.exportSettings->order);
-  ini.Set(kOptions, "R16", Number(o.onlyDomain));
-  ini.Set(kOptions, "StdOpen", Format("%d;%d;%d;", s.stdOpen[0], s.stdOpen[1], s.stdOpen[2]));
+  PutKeys(ini, s, {"A7", "A3"});
+  PutKeys(ini, s, {"A4"}, kSkipEmpty);
+  PutKeys(ini, s, {"A5", "SU*", "R6", "R8", "R9", "R10", "R11"});
+  PutKeys(ini, s, {"R12"}, kAllR12);
+  PutKeys(ini, s, {"RColor", "R14", "R15", "R16", "StdOpen"});
 }
 
 void WriteExitSettings(IniFile& ini, const Settings& s) {
   if (!s.settingsWritable) return;
-  const SearchRestrictions& r = *s.restrictions;
-  const FileFilter& f = *s.filter;
   ini.Set("LTSfile", "U0", "1");
-  ini.Set(kOptions, "R12", CurrentR12(s, kR12Count));
-  if (!s.saveDir.empty()) ini.Set(kDirs, "SAVE", s.saveDir);
-  if (!s.openDir.empty()) ini.Set(kDirs, "OPEN", s.openDir);
-  if (!s.indexFile.empty()) ini.Set(kDirs, "INDEX", s.indexFile);
-  if (!s.firefoxFile.empty()) ini.Set(kDirs, "FFOX", s.firefoxFile);
-  ini.Set(kDirs, "CK", s.cookieDir);
-  WriteHistory(ini, kDirs, "D", f.recentDirectories);
-  WriteHistory(ini, kDirs, "DX", f.recentExcludedFolders);
-  WriteHistory(ini, kSearch, "SF", f.recentIncludeMasks);
-  WriteHistory(ini, kSearch, "SNF", f.recentExcludeMasks);
-  WriteHistory(ini, kSearch, "RM", r.mustHistory);
-  WriteHistory(ini, kSearch, "RMN", r.mustNotHistory);
-  WriteHistory(ini, kSearch, "BU", *s.baseUrls);
-  WriteHistory(ini, kSearch, "RF", *s.recentFiles);
-  ini.Set(kSearch, "OT", Number(f.maskMode));
-  if (!s.cmi5.empty()) ini.Set(kSearch, "CMI5", s.cmi5);
-  if (!s.cmi6.empty()) ini.Set(kSearch, "CMI6", s.cmi6);
-  if ((*s.rebuildDomains ? 1 : 0) != s.rebuildDomainsAtStart)
-    ini.Set(kOptions, "R5", Number(*s.rebuildDomains));
+  PutKeys(ini, s, {"R12"}, kAllR12);
+  PutKeys(ini, s, {"SAVE", "OPEN", "INDEX", "FFOX"}, kSkipEmpty);
+  PutKeys(ini, s, {"CK", "D*", "DX*", "SF*", "SNF*", "RM*", "RMN*", "BU*", "RF*", "OT"});
+  PutKeys(ini, s, {"CMI5", "CMI6"}, kSkipEmpty);
+  if ((*s.rebuildDomains ? 1 : 0) != s.rebuildDomainsAtStart) PutKeys(ini, s, {"R5"});
   WriteInetSettings(ini, false, s.inet);
   if (s.fillCols.used) WriteFillCols(ini, s.fillCols);
-  if (s.optionsChanged) {
-    ini.Set(kDirs, "INIT", s.initDir);
-    ini.Set(kDirs, "TEMPO", s.tempDir);
-    ini.Set(kBookmarks, "Netscape", s.netscape);
-    ini.Set(kBookmarks, "MSIE", s.msie);
-    ini.Set(kBookmarks, "Opera", s.opera);
-  }
-  ini.Set(kMisc, "CMI1", s.directorySuffix);
-  ini.Set(kMisc, "CMI2", s.newFileName);
-  ini.Set(kMisc, "CMI3", s.cmi3);
-  if (!s.unpackCommand.empty()) ini.Set(kMisc, "CMI4", s.unpackCommand);
+  if (s.optionsChanged) PutKeys(ini, s, {"INIT", "TEMPO", "Netscape", "MSIE", "Opera"});
+  PutKeys(ini, s, {"CMI1", "CMI2", "CMI3"});
+  PutKeys(ini, s, {"CMI4"}, kSkipEmpty);
   for (const char* key : {"WPS01", "WPS02", "WPS03", "WPS04", "WPS07", "WPS08", "WPS09",
                           "WPS20", "WPS06", "WPS05"})
     WriteWindowNumbers(ini, key, s);
-  ini.Set(kOptions, "A6", A6Text(s));
-  for (int i = 0; i < 4; ++i) ini.Set(kOptions, Format("P%d", i + 1), s.printing[i]);
-  ini.Set(kOptions, "TextWin", Number(s.textWindow));
-  ini.Set(kOptions, "R1", r.mustText);
-  ini.Set(kOptions, "R2", r.mustNotText);
-  ini.Set(kOptions, "R3", f.includeMasks);
-  ini.Set(kOptions, "R4", f.excludeMasks);
-  ini.Set(kDirs, "INIT", s.initDir);
-  ini.Set(kDirs, "TEMPO", s.tempDir);
+  PutKeys(ini, s, {"A6", "P1", "P2", "P3", "P4", "TextWin", "R1", "R2", "R3", "R4", "INIT", "TEMPO"});
   if (s.optionsChanged) WriteOptionsBlock(ini, s);
 }
 
