@@ -13,6 +13,19 @@ fi
 "$root/scripts/build.sh" Release "$root/build/release" -DLT_BUILD_TESTS=OFF >&2
 bin="$root/build/release/bench/linktrawl_bench"
 export LT_BENCH_DATA="${LT_BENCH_DATA:-/tmp/linktrawl-bench}"
+
+# The local web server of the Test Url Status benchmark (the tests' own).
+# (It ends when its standard input closes: this script holds the pipe open.)
+server_out=$(mktemp)
+server_in=$(mktemp -u)
+mkfifo "$server_in"
+exec 9<>"$server_in"
+python3 "$root/tests/support/http_test_server.py" <"$server_in" >"$server_out" 2>/dev/null &
+server_pid=$!
+trap 'kill $server_pid 2>/dev/null || true; rm -f "$server_out" "$server_in"' EXIT
+for _ in $(seq 100); do grep -q '^PORT ' "$server_out" && break; sleep 0.1; done
+LT_BENCH_HTTP_PORT=$(sed -n 's/^PORT //p' "$server_out" | head -n 1)
+export LT_BENCH_HTTP_PORT
 declare -A seconds
 for name in $("$bin" --benchmark_list_tests); do
   out=$(/usr/bin/time -f '%M' "$bin" --benchmark_filter="^${name}\$" --benchmark_format=console 2>&1)
@@ -58,6 +71,22 @@ if [ -d "$tree" ] && [ -n "$ours" ]; then
   awk -v ours="$ours" -v rg="$rg_s" -v grep="$grep_s" -v files="$files" 'BEGIN {
     printf "tree of %d files: linktrawl directory search %.3f s, rg -l http %.3f s, grep -rl http %.3f s, grep time / linktrawl time = %.2f\n",
       files, ours, rg, grep, grep / ours }'
+fi
+
+# xargs -P 8 curl over the same 2,000 URLs as BM_UrlStatus2000.
+if [ -n "$LT_BENCH_HTTP_PORT" ]; then
+  urls=$(mktemp)
+  for i in $(seq 0 1999); do echo "http://127.0.0.1:$LT_BENCH_HTTP_PORT/delay?ms=20&i=$i"; done >"$urls"
+  start=$(date +%s.%N)
+  xargs -P 8 -n 1 curl -s -o /dev/null <"$urls" || true
+  end=$(date +%s.%N)
+  rm -f "$urls"
+  ours=${seconds[BM_UrlStatus2000/8/iterations:1/real_time]:-}
+  awk -v s="$start" -v e="$end" -v ours="$ours" 'BEGIN {
+    c = e - s;
+    printf "2,000 URLs, 20 ms each: xargs -P 8 curl %.2f s (%.0f URLs/s)", c, 2000 / c;
+    if (ours != "") printf ", linktrawl Test Url Status (8 parallel) %.2f s (%.0f URLs/s)", ours, 2000 / ours;
+    printf "\n" }'
 fi
 
 # The window while a search adds a million rows: the longest stall of its thread.

@@ -383,6 +383,21 @@ void Frame::HandleMessage(int message, std::intptr_t wparam, std::intptr_t lpara
     case msg::kTextPaneOpen:
       NotInThisBuild("The text pane");
       break;
+    case kMsgFetchDone: {
+      // The fetched page is searched like a file, its links resolved
+      // against the page's address.
+      if (list_.operationCode.load() != 0) break;
+      driver_.baseUrl = std::string(CutCell(internetFile_.url()));
+      driver_.SetSingleFile(internetFile_.file());
+      driver_.currentFileText = internetFile_.url();
+      PrepareListForSearch(list_, options_);
+      list_.SetStatusText(internetFile_.url(), 0, 0);
+      driver_.htmlMode = options_.searchForKind < 4 && driver_.seams.extractHtmlLinks != nullptr;
+      driver_.StartFileSearch();
+      break;
+    }
+    case kMsgTransferEnded:
+      break;
     default:
       break;
   }
@@ -477,7 +492,10 @@ bool Frame::Command(int id) {
   // Stop, skip and exit work while busy; everything else is refused.
   switch (id) {
     case cmd::kStop:
-      driver_.StopCommand();
+      if (list_.operationCode.load() == kOpReadInternetFile)
+        CancelTransfers(ui_, list_.operationCode);
+      else
+        driver_.StopCommand();
       return true;
     case cmd::kSkipFile:
       driver_.SkipFileCommand();
@@ -575,6 +593,21 @@ bool Frame::Command(int id) {
                    SaveSessionCommand(session_, SaveSessionOptions{path, selectedOnly});
                  });
       return true;
+    case cmd::kReadInternetFile: {
+      ReadInternetFileSettings rs;
+      rs.tempRoot = settings_.temporaryDir.empty() ? DetectSpecialFolders().temp
+                                                   : settings_.temporaryDir;
+      rs.timeoutSeconds = settings_.inet.timeoutSeconds;
+      rs.useProxy = settings_.inet.useProxy != 0 && !settings_.inet.proxyHistory.empty();
+      if (rs.useProxy) rs.proxy = settings_.inet.proxyHistory[0];
+      const std::string typed = options_.userString;
+      if (internetFile_.Start(typed, rs) || !internetFile_.localPath().empty()) {
+        // The address (or the path) goes into the search box's history.
+        PushHistory(settings_.userStrings, CutCell(typed));
+        ui_.SearchOptionsChanged();
+      }
+      return true;
+    }
     case cmd::kEditOptions: {
       OptionsDialogOptions o = OptionsDialogFrom(settings_);
       // Asked again while "OK" is refused.

@@ -18,6 +18,7 @@
 #include "engine/search_kind.h"
 #include "export/list_export.h"
 #include "list/main_list.h"
+#include "net/read_internet_file.h"
 #include "persist/session.h"
 #include "persist/settings.h"
 #include "platform/ui.h"
@@ -58,6 +59,7 @@ inline constexpr int kEditOptions = 1456;
 inline constexpr int kSettingsSaveNow = 5400;
 inline constexpr int kSettingsSaveAs = 5410;
 inline constexpr int kSettingsLoad = 5420;
+inline constexpr int kReadInternetFile = 1412;
 }  // namespace cmd
 
 // Private messages of the main window.
@@ -110,6 +112,7 @@ class Frame {
   StartupState& startup() { return startup_; }
   SessionContext& session() { return session_; }
   Settings& settings() { return settings_; }
+  InternetFileReader& internetFile() { return internetFile_; }
   // The recent sessions changed (the window rebuilds its menu).
   std::function<void()> onRecentSessionsChanged;
   // Settings that the window shows changed (Options, loaded settings).
@@ -177,6 +180,7 @@ class Frame {
   SessionContext session_;
   Settings settings_;
   bool textPaneOnly_ = false;
+  InternetFileReader internetFile_{ui_, list_};
   StartupState startup_;
   bool closeRequested_ = false;
   int exitCode_ = 0;

@@ -597,6 +597,7 @@ void ReadInetSettings(const IniFile& ini, bool withJobKeys, InetSettings& n) {
   n.followMustNotAll = GetInt(ini, kInet, "AWL2", "0");
   n.saveMustAll = GetInt(ini, kInet, "AWS1", "1");
   n.saveMustNotAll = GetInt(ini, kInet, "AWS2", "0");
+  n.parallelTests = std::clamp(GetInt(ini, kInet, "ParallelTests", "8"), 1, 32);
 }
 
 void WriteInetSettings(IniFile& ini, bool withJobKeys, const InetSettings& n) {
@@ -645,6 +646,7 @@ void WriteInetSettings(IniFile& ini, bool withJobKeys, const InetSettings& n) {
   ini.Set(kInet, "AWL2", Number(n.followMustNotAll));
   ini.Set(kInet, "AWS1", Number(n.saveMustAll));
   ini.Set(kInet, "AWS2", Number(n.saveMustNotAll));
+  ini.Set(kInet, "ParallelTests", Number(n.parallelTests));
 }
 
 bool ReadInetSettingsFile(const std::string& path, bool withJobKeys, Settings& s) {

@@ -114,6 +114,7 @@ struct InetSettings {
   int followMustNotAll = 0;  // AWL2
   int saveMustAll = 1;       // AWS1
   int saveMustNotAll = 0;    // AWS2
+  int parallelTests = 8;     // ParallelTests: rows Test Url Status tests at once
 };
 
 // A [WPOS] value: fixed-width numbers and the sum they had when read.

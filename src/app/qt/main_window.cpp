@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDBusConnection>
@@ -48,6 +49,7 @@
 #include "app/qt/list_model.h"
 #include "app/qt/qt_text.h"
 #include "app/qt/qt_ui.h"
+#include "app/qt/url_status_window.h"
 #include "engine/url_norm.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
@@ -69,14 +71,15 @@ namespace {
 const std::set<int> kFrameCommands = {1530, 1531, 1532, 1534, 1400, 1405, 1454, 1415, 1420, 1422,
                                       1440, 4221, 1452, 1462, 1465, 1471, 1477, 1478, 1480, 1481,
                                       1482, 5201, 5202, 1455, 6214, 6215, 6216, 6217, 6218, 6219,
-                                      1545, 1439, 4223, 4224, 4225, 4226, 4227, 1456, 5400, 5410, 5420};
+                                      1545, 1439, 4223, 4224, 4225, 4226, 4227, 1456, 5400, 5410, 5420, 1412};
 // Commands the window carries out itself.
-const std::set<int> kWindowCommands = {1434, 1435, 1445, 1450, 1451, 1453, 1458, 1488, 1544,
-                                       1540, 1542, 6200, 6202, 6204, 6206, 6208, 6210, 6212};
+const std::set<int> kWindowCommands = {1434, 1435, 1445, 1450, 1451, 1453, 1458, 1488, 1544, 1540,
+                                       1542, 6200, 6202, 6204, 6206, 6208, 6210, 6212, 2114};
 
 constexpr int kCmdPrint = 1434, kCmdPrinterFont = 1435, kCmdResize = 1445, kCmdNewWindow = 1450,
               kCmdTextWindow = 1451, kCmdDomainButton = 1453, kCmdExplorer = 1458,
               kCmdBuildDomains = 1488, kCmdToggleView = 1544, kCmdHelp = 1540, kCmdAbout = 1542;
+constexpr int kCmdTestUrlStatus = 2114;
 
 QIcon ToolbarIcon(int id) {
   QStyle* s = QApplication::style();
@@ -237,6 +240,7 @@ void MainWindow::ApplySettings() {
 }
 
 MainWindow::~MainWindow() {
+  delete urlStatus_.data();
   frame_.driver().onRecentFilesChanged = nullptr;
   frame_.onRecentSessionsChanged = nullptr;
   frame_.onSettingsChanged = nullptr;
@@ -368,13 +372,7 @@ void MainWindow::BuildSearchBar() {
   dupAll_->setObjectName("4805");
   dupNone_ = new QRadioButton("no duplicates");
   dupNone_->setObjectName("4806");
-  auto* kindGroup = new QWidget;
-  auto* dupGroup = new QWidget;
-  // Two separate exclusive groups: the kind and the duplicate mode.
-  kindHttp_->setParent(kindGroup);
-  kindOther_->setParent(kindGroup);
-  dupAll_->setParent(dupGroup);
-  dupNone_->setParent(dupGroup);
+  // Two separate exclusive groups (below): the kind and the duplicate mode.
   searchBar_->addWidget(kindHttp_);
   searchBar_->addWidget(kindOther_);
   searchBar_->addWidget(kindCombo_);
@@ -572,6 +570,9 @@ bool MainWindow::RunCommand(int id) {
     case kCmdAbout:
       ShowAbout();
       break;
+    case kCmdTestUrlStatus:
+      done = OpenUrlStatusWindow(false);
+      break;
     case kCmdBuildDomains:
       if (busy) return false;
       BuildDomains();
@@ -727,6 +728,10 @@ void MainWindow::ShowContextMenu(const QPoint& at) {
                                   : id == 2112 ? "Read &Internet Files"
                                                : "&Test Url Status");
       a->setEnabled(IsAvailable(id));
+      if (id == kCmdTestUrlStatus) {
+        connect(a, &QAction::triggered, this, [this] { OpenUrlStatusWindow(true); });
+        continue;
+      }
       connect(a, &QAction::triggered, this, [this, id] { RunCommand(id); });
     }
     menu.addSeparator();
@@ -761,6 +766,41 @@ std::string MainWindow::RowPath() const {
     }
   }
   return {};
+}
+
+UrlStatusWindow* MainWindow::urlStatusWindow() const {
+  return urlStatus_.data();
+}
+
+bool MainWindow::OpenUrlStatusWindow(bool fromList) {
+  MainList& list = frame_.list();
+  const bool domain = list.domainViewShown;
+  ListView& source = domain ? list.domainView() : list.view();
+  if (fromList && domain) {
+    // The domain table's selection is not kept in its store otherwise.
+    source.SetState(-1, kRowSelected, 0);
+    for (const QModelIndex& i : domainTable_->selectionModel()->selectedRows())
+      source.SetState(i.row(), kRowSelected, kRowSelected);
+  }
+  if (urlStatus_ && urlStatus_->isVisible()) {
+    if (fromList && urlStatus_->list().RowCount() < 8) urlStatus_->RefillFromList(source);
+    urlStatus_->raise();
+    urlStatus_->activateWindow();
+    return true;
+  }
+  delete urlStatus_.data();  // closed, not yet gone
+  const int slot = ClaimSlot(kUrlStatusFirstSlot, kUrlStatusLastSlot, kSlotReserved);
+  if (slot < 0) return false;
+  // A window of its own (no owner), so this one stays usable beside it.
+  auto* window = new UrlStatusWindow(frame_.settings(), slot);
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  urlStatus_ = window;
+  if (fromList)
+    window->FillFromList(source);
+  else
+    window->FillFromText(FromQString(QApplication::clipboard()->text()));
+  window->show();
+  return true;
 }
 
 void MainWindow::ShowInFileManager() {
@@ -1007,6 +1047,7 @@ void MainWindow::DropPaths(const QStringList& paths) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  if (urlStatus_) urlStatus_->close();
   // Stop the worker; it may still need the window thread for a question
   // it is asking, so keep serving events while it ends.
   frame_.list().operationCode.store(0);

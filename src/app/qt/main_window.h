@@ -32,6 +32,7 @@ namespace lt::qt {
 
 class ListModel;
 class QtUi;
+class UrlStatusWindow;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -47,6 +48,12 @@ class MainWindow : public QMainWindow {
   QToolBar* toolbar() { return toolbar_; }
   QAction* action(int id) const;
   bool textPaneWindow() const { return textPaneMode_; }
+  // The "Test Url Status" window while it is open (null otherwise).
+  UrlStatusWindow* urlStatusWindow() const;
+  // Opens the "Test Url Status" window filled from the clipboard, or from
+  // the selected rows of the list shown (the context menu's entry); an open
+  // one is brought to the front. False when no slot is free.
+  bool OpenUrlStatusWindow(bool fromList);
 
   // Runs a command by id; false when it is not available in this build or
   // was refused.
@@ -140,6 +147,7 @@ class MainWindow : public QMainWindow {
   QProgressBar* progress_ = nullptr;
   QFont printerFont_;
   bool domainsBuilt_ = false;
+  QPointer<UrlStatusWindow> urlStatus_;
 };
 
 // Runs the window for a start from the command line; returns the exit

@@ -1,0 +1,369 @@
+#include "app/qt/url_status_window.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStyle>
+#include <QTableView>
+#include <QThread>
+#include <QTime>
+#include <algorithm>
+
+#include "app/qt/list_model.h"
+#include "app/qt/qt_text.h"
+
+namespace lt::qt {
+
+namespace {
+
+constexpr int kPaused = 2;  // the slot's pause state while the worker waits between passes
+
+std::string_view TrimBlanks(std::string_view s) {
+  const std::size_t a = s.find_first_not_of(" \t");
+  if (a == std::string_view::npos) return {};
+  return s.substr(a, s.find_last_not_of(" \t") - a + 1);
+}
+
+QSpinBox* NewSpin(const char* name, int low, int high, int value) {
+  auto* spin = new QSpinBox;
+  spin->setObjectName(name);
+  spin->setRange(low, high);
+  spin->setValue(std::clamp(value, low, high));
+  return spin;
+}
+
+}  // namespace
+
+UrlStatusWindow::UrlStatusWindow(Settings& settings, int slotIndex, QWidget* parent)
+    : QDialog(parent), settings_(settings), slotIndex_(slotIndex) {
+  setObjectName("VALIDDLG");
+  setWindowTitle(kCaption);
+  setSizeGripEnabled(true);
+  setWindowFlag(Qt::WindowMinMaxButtonsHint, true);
+  Slot(slotIndex_).state.store(kSlotReady);
+  SetupUrlStatusList(list_);
+  tester_ = std::make_unique<UrlStatusTester>(list_, slotIndex_);
+  BuildControls();
+  InstallHooks();
+  pauseWatch_.setInterval(200);
+  connect(&pauseWatch_, &QTimer::timeout, this, &UrlStatusWindow::PauseTick);
+  delayClock_.setInterval(1000);
+  connect(&delayClock_, &QTimer::timeout, this, &UrlStatusWindow::DelayTick);
+  resize(760, 480);
+}
+
+UrlStatusWindow::~UrlStatusWindow() {
+  pauseWatch_.stop();
+  delayClock_.stop();
+  // The worker calls the hooks, which use this window: it ends first.
+  tester_->Cancel();
+  tester_->Wait();
+  tester_.reset();
+  // The table goes before the store its model reads.
+  table_->setModel(nullptr);
+  delete model_;
+  model_ = nullptr;
+  Slot(slotIndex_).state.store(kSlotFree);
+}
+
+void UrlStatusWindow::BuildControls() {
+  frame_ = new QGroupBox(this);
+  frame_->setObjectName("frame");
+  table_ = new QTableView(frame_);
+  table_->setObjectName("list");
+  model_ = new ListModel(list_, this);
+  table_->setModel(model_);
+  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table_->setShowGrid(false);
+  table_->setWordWrap(false);
+  table_->verticalHeader()->hide();
+  table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 4);
+  table_->horizontalHeader()->setStretchLastSection(true);
+  for (int c = 0; c < list_.ColumnCount(); ++c)
+    if (list_.ColumnWidth(c) > 0) table_->setColumnWidth(c, list_.ColumnWidth(c));
+  connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this] { SyncSelectionToStore(); });
+  auto* frameLayout = new QVBoxLayout(frame_);
+  frameLayout->addWidget(table_);
+
+  retries_ = NewSpin("retries", 0, 9999, 0);
+  delay_ = NewSpin("delay", 0, 99999, 0);
+  parallel_ = NewSpin("parallel", 1, 32, settings_.inet.parallelTests);
+  selectedNext_ = new QCheckBox("Selected item &next");
+  selectedNext_->setObjectName("selectedNext");
+  connect(retries_, &QSpinBox::valueChanged, this, [this](int v) { retriesValue_.store(v); });
+  connect(delay_, &QSpinBox::valueChanged, this, [this](int v) { delayValue_.store(v); });
+  connect(selectedNext_, &QCheckBox::toggled, this,
+          [this](bool on) { selectedNextValue_.store(on); });
+  retriesValue_.store(retries_->value());
+  delayValue_.store(delay_->value());
+  selectedNextValue_.store(selectedNext_->isChecked());
+
+  status_ = new QLabel("Status: Idle ...");
+  status_->setObjectName("status");
+  status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  count_ = new QLabel("OK Items:");
+  count_->setObjectName("count");
+  count_->setMinimumWidth(count_->fontMetrics().horizontalAdvance("Ok Items: 00000/00000"));
+
+  ok_ = new QPushButton("&Ok");
+  ok_->setObjectName("ok");
+  ok_->setDefault(true);
+  skip_ = new QPushButton("&Skip");
+  skip_->setObjectName("skip");
+  skip_->hide();
+  cancel_ = new QPushButton("&Cancel");
+  cancel_->setObjectName("cancel");
+  deleteOk_ = new QPushButton("Delete Ok&Items");
+  deleteOk_->setObjectName("deleteOk");
+  for (QPushButton* b : {skip_, cancel_, deleteOk_}) b->setAutoDefault(false);
+  connect(ok_, &QPushButton::clicked, this, &UrlStatusWindow::OkClicked);
+  connect(skip_, &QPushButton::clicked, this, &UrlStatusWindow::SkipClicked);
+  connect(cancel_, &QPushButton::clicked, this, &UrlStatusWindow::CancelClicked);
+  connect(deleteOk_, &QPushButton::clicked, this, &UrlStatusWindow::DeleteOkClicked);
+
+  auto* controls = new QHBoxLayout;
+  auto addLabelled = [controls](const char* text, QWidget* w) {
+    auto* label = new QLabel(text);
+    label->setBuddy(w);
+    controls->addWidget(label);
+    controls->addWidget(w);
+  };
+  addLabelled("&Retries:", retries_);
+  addLabelled("&Delay (sec)", delay_);
+  addLabelled("&Parallel tests:", parallel_);
+  controls->addWidget(selectedNext_);
+  controls->addStretch();
+
+  auto* state = new QHBoxLayout;
+  state->addWidget(status_, 1);
+  state->addWidget(count_);
+
+  // "&Ok" and "&Skip" share one place: only one of them is shown.
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(ok_);
+  buttons->addWidget(skip_);
+  buttons->addWidget(cancel_);
+  buttons->addStretch();
+  buttons->addWidget(deleteOk_);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(frame_, 1);
+  layout->addLayout(controls);
+  layout->addLayout(state);
+  layout->addLayout(buttons);
+}
+
+void UrlStatusWindow::Later(std::function<void()> fn) {
+  QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
+}
+
+void UrlStatusWindow::InstallHooks() {
+  UrlStatusHooks& h = tester_->hooks;
+  h.status = [this](const std::string& text) {
+    Later([this, t = ToQString(text)] { status_->setText(t); });
+  };
+  h.count = [this](const std::string& text) {
+    Later([this, t = ToQString(text)] { count_->setText(t); });
+  };
+  h.title = [this](const std::string& text) {
+    Later([this, t = ToQString(text)] { setWindowTitle(t); });
+  };
+  h.frameCaption = [this](const std::string& text) {
+    Later([this, t = ToQString(text)] { frame_->setTitle(t); });
+  };
+  h.selectRow = [this](int row) { Later([this, row] { SelectRow(row); }); };
+  h.retries = [this] { return retriesValue_.load(); };
+  h.setRetries = [this](int n) {
+    retriesValue_.store(n);
+    Later([this, n] { retries_->setValue(n); });
+  };
+  h.delaySeconds = [this] { return delayValue_.load(); };
+  h.selectedNext = [this] { return selectedNextValue_.load(); };
+  h.clearSelectedNext = [this] {
+    selectedNextValue_.store(false);
+    Later([this] { selectedNext_->setChecked(false); });
+  };
+  // The table's selection is copied into the store, which any thread may
+  // read.
+  h.firstSelectedRow = [this] { return list_.NextWithState(-1, kRowSelected); };
+  h.ended = [this](bool ok) { Later([this, ok] { RunEnded(ok); }); };
+}
+
+// ---------------------------------------------------------------- filling
+
+int UrlStatusWindow::FillFromText(std::string_view text) {
+  const int added = FillUrlStatusFromText(list_, text);
+  model_->Refresh();
+  return added;
+}
+
+int UrlStatusWindow::FillFromList(const ListView& source) {
+  const int added = FillUrlStatusFromList(list_, source);
+  model_->Refresh();
+  return added;
+}
+
+int UrlStatusWindow::RefillFromList(const ListView& source) {
+  if (runShown_) return 0;
+  list_.DeleteAllRows();
+  return FillFromList(source);
+}
+
+// ---------------------------------------------------------------- buttons
+
+void UrlStatusWindow::OkClicked() {
+  if (runShown_) {
+    // Between passes "&Ok" ends the delay.
+    if (tester_->running() && tester_->slot().pauseState() == kPaused) tester_->slot().Resume();
+    return;
+  }
+  if (list_.RowCount() == 0) return;
+  count_->setText("OK Items:");
+  setWindowTitle(kCaption);
+  setWindowIcon(QIcon());
+  int row = 0;
+  if (selectedNext_->isChecked()) row = std::max(0, list_.NextWithState(-1, kRowSelected));
+  selectedNext_->setChecked(false);
+  if (TrimBlanks(list_.CellText(row, kUsRemoteFile)).size() <= 4) return;
+  UrlStatusSettings s;
+  const InetSettings& inet = settings_.inet;
+  s.timeoutSeconds = inet.timeoutSeconds;
+  s.useProxy = inet.useProxy != 0;
+  s.proxy = inet.proxyHistory.empty() ? std::string() : inet.proxyHistory.front();
+  s.parallelTests = parallel_->value();
+  settings_.inet.parallelTests = s.parallelTests;
+  ShowRunning(true);
+  if (!tester_->Start(row, s)) ShowRunning(false);
+}
+
+void UrlStatusWindow::SkipClicked() {
+  if (tester_->running()) tester_->Skip();
+}
+
+void UrlStatusWindow::CancelClicked() {
+  if (tester_->running()) {
+    tester_->Cancel();
+    return;
+  }
+  if (AsksBeforeClosing(list_.RowCount()) && !Ask("Close Test Url Status Window ?")) return;
+  close();
+}
+
+void UrlStatusWindow::DeleteOkClicked() {
+  if (runShown_ || tester_->running()) return;
+  DeleteOkItems(list_);
+  model_->Refresh();
+  ShowCount();
+}
+
+bool UrlStatusWindow::Ask(const QString& text) {
+  if (askHook_) return askHook_(text);
+  return QMessageBox::question(this, "Linktrawl", text, QMessageBox::Yes | QMessageBox::No) ==
+         QMessageBox::Yes;
+}
+
+void UrlStatusWindow::reject() {
+  CancelClicked();
+}
+
+void UrlStatusWindow::closeEvent(QCloseEvent* event) {
+  // A run is cancelled; its worker may still queue texts here, so keep
+  // serving events while it ends.
+  tester_->Cancel();
+  while (tester_->running()) {
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(5);
+  }
+  tester_->Wait();
+  pauseWatch_.stop();
+  delayClock_.stop();
+  event->accept();
+}
+
+// ---------------------------------------------------------------- the run
+
+void UrlStatusWindow::ShowRunning(bool running) {
+  runShown_ = running;
+  ok_->setVisible(!running);
+  skip_->setVisible(running);
+  deleteOk_->setEnabled(!running);
+  parallel_->setEnabled(!running);
+  if (running) {
+    pauseWatch_.start();
+  } else {
+    pauseWatch_.stop();
+    delayClock_.stop();
+  }
+}
+
+void UrlStatusWindow::PauseTick() {
+  const bool paused = tester_->running() && tester_->slot().pauseState() == kPaused;
+  // The clock starts with the pause, so the first second is a whole one.
+  if (paused && !delayClock_.isActive()) delayClock_.start();
+  if (!paused) delayClock_.stop();
+  // While the worker waits, "&Ok" goes on at once.
+  ok_->setVisible(paused);
+  skip_->setVisible(!paused);
+}
+
+void UrlStatusWindow::DelayTick() {
+  if (tester_->slot().pauseState() == kPaused)
+    tester_->DelayTick();
+  else
+    delayClock_.stop();
+}
+
+void UrlStatusWindow::RunEnded(bool ok) {
+  ShowRunning(false);
+  status_->setText(
+      QString("Status: %1 (%2)").arg("Idle...", QTime::currentTime().toString("hh:mm")));
+  if (ok) {
+    setWindowTitle(kCaption);
+    setWindowIcon(QIcon());
+  } else {
+    // The title keeps the error message.
+    setWindowIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
+  }
+  model_->Refresh();
+}
+
+void UrlStatusWindow::ShowCount() {
+  int ok = 0;
+  const int rows = list_.RowCount();
+  for (int r = 0; r < rows; ++r)
+    if (list_.CellText(r, kUsStatus) == "Ok") ++ok;
+  count_->setText(ToQString(OkCountText(ok, rows)));
+}
+
+// ---------------------------------------------------------------- selection
+
+void UrlStatusWindow::SyncSelectionToStore() {
+  list_.SetState(-1, kRowSelected | kRowFocused, 0);
+  for (const QModelIndex& i : table_->selectionModel()->selectedRows())
+    list_.SetState(i.row(), kRowSelected, kRowSelected);
+  const QModelIndex current = table_->currentIndex();
+  if (current.isValid()) list_.SetState(current.row(), kRowFocused, kRowFocused);
+}
+
+void UrlStatusWindow::SelectRow(int row) {
+  model_->Refresh();
+  if (row < 0 || row >= model_->rowCount()) return;
+  const QModelIndex index = model_->index(row, 0);
+  table_->selectionModel()->setCurrentIndex(
+      index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  table_->scrollTo(index);
+}
+
+}  // namespace lt::qt

@@ -1,0 +1,222 @@
+#include "net/url_status.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "list/main_list.h"
+#include "net/read_internet_file.h"
+#include "support/recording_ui.h"
+#include "support/scratch_dir.h"
+#include "support/test_servers.h"
+
+namespace lt {
+namespace {
+
+using testing::SharedHttpServer;
+
+// A port nobody listens on.
+int RefusedPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  ::close(fd);
+  return ntohs(a.sin_port);
+}
+
+struct StatusRun {
+  ListView list;
+  std::unique_ptr<UrlStatusTester> tester;
+  std::mutex m;
+  std::condition_variable done;
+  bool ended = false;
+  std::vector<int> retriesSeen;
+  int retries = 0;
+  std::string count;
+
+  explicit StatusRun(const std::vector<std::string>& urls) {
+    SetupUrlStatusList(list);
+    for (const auto& u : urls) list.InsertRow(list.RowCount(), u, 0, 0);
+    const int slot = ClaimSlot(kUrlStatusFirstSlot, kUrlStatusLastSlot, kSlotReady);
+    tester = std::make_unique<UrlStatusTester>(list, slot);
+    tester->hooks.retries = [this] { return retries; };
+    tester->hooks.setRetries = [this](int r) {
+      retries = r;
+      retriesSeen.push_back(r);
+    };
+    tester->hooks.delaySeconds = [] { return 0; };
+    tester->hooks.count = [this](const std::string& t) {
+      std::lock_guard<std::mutex> l(m);
+      count = t;
+    };
+    tester->hooks.ended = [this](bool) {
+      std::lock_guard<std::mutex> l(m);
+      ended = true;
+      done.notify_all();
+    };
+  }
+  ~StatusRun() {
+    const int index = slotIndex();
+    tester.reset();
+    Slot(index).state.store(kSlotFree);
+  }
+  int slotIndex() { return tester->slot().index; }
+  bool WaitEnd(int seconds = 30) {
+    std::unique_lock<std::mutex> l(m);
+    return done.wait_for(l, std::chrono::seconds(seconds), [this] { return ended; });
+  }
+  std::string Status(int row) { return list.CellText(row, kUsStatus); }
+};
+
+TEST(UrlStatusRun, OneRowAtATimeAndInParallelGiveTheSameRows) {
+  auto& server = SharedHttpServer();
+  ASSERT_TRUE(server.ok());
+  const std::string refused = "http://127.0.0.1:" + std::to_string(RefusedPort()) + "/x";
+  const std::vector<std::string> urls = {
+      server.Url("/ok"),
+      server.Url("/status/404"),
+      server.Url("/dir"),  // a trailing-slash redirect is "Ok" with no target
+      server.Url("/redirect/302?to=/ok"),
+      server.Url("/status/503"),
+      server.Url("/raw-status/600%20Big"),
+      refused,
+  };
+  for (int parallel : {1, 8}) {
+    SCOPED_TRACE(parallel);
+    StatusRun run(urls);
+    UrlStatusSettings s;
+    s.parallelTests = parallel;
+    s.timeoutSeconds = 10;
+    ASSERT_TRUE(run.tester->Start(0, s));
+    ASSERT_TRUE(run.WaitEnd());
+    run.tester->Wait();
+    EXPECT_EQ(run.Status(0), "Ok");
+    EXPECT_EQ(run.list.CellText(0, kUsLastModified), "Wed, 21 Oct 2015 07:28:00 GMT");
+    EXPECT_EQ(run.list.CellText(0, kUsSize), " 5 Bytes ");
+    EXPECT_EQ(run.Status(1), "404 - Not Found");
+    EXPECT_EQ(run.Status(2), "Ok");
+    EXPECT_EQ(run.list.CellText(2, kUsRedirected), "");
+    EXPECT_EQ(run.Status(3), "Ok");
+    EXPECT_EQ(run.list.CellText(3, kUsRedirected), server.Url("/ok"));
+    EXPECT_EQ(run.Status(4), "503 - Service Unavailable");
+    EXPECT_TRUE(run.Status(5) == "Error 537 !" || run.Status(5).rfind("12152", 0) == 0)
+        << run.Status(5);
+    EXPECT_EQ(run.Status(6), "12029 - no connection");
+    EXPECT_EQ(run.count, "Ok Items: 3/7");
+    EXPECT_EQ(run.tester->slot().state.load(), kSlotReady);
+  }
+}
+
+TEST(UrlStatusRun, RetriesTestOnlyRowsWithoutAFinalStatus) {
+  auto& server = SharedHttpServer();
+  ASSERT_TRUE(server.ok());
+  // /flaky answers late the first time: the first pass times out.
+  const std::string flaky = server.Url("/flaky/retry-" + std::to_string(::getpid()));
+  StatusRun run({server.Url("/ok"), flaky, server.Url("/status/404")});
+  run.retries = 2;
+  UrlStatusSettings s;
+  s.parallelTests = 1;
+  s.timeoutSeconds = 1;
+  s.tick = std::chrono::milliseconds(200);  // the watchdog counts faster
+  ASSERT_TRUE(run.tester->Start(0, s));
+  ASSERT_TRUE(run.WaitEnd(60));
+  run.tester->Wait();
+  EXPECT_EQ(run.Status(0), "Ok");
+  EXPECT_EQ(run.Status(1), "Ok");  // timed out first, then answered
+  EXPECT_EQ(run.Status(2), "404 - Not Found");
+  EXPECT_EQ(run.retriesSeen, (std::vector<int>{1, 0}));
+}
+
+TEST(UrlStatusRun, CancelEndsAHangingRun) {
+  auto& server = SharedHttpServer();
+  ASSERT_TRUE(server.ok());
+  StatusRun run({server.Url("/slow-headers?ms=20000"), server.Url("/ok")});
+  UrlStatusSettings s;
+  s.parallelTests = 1;
+  ASSERT_TRUE(run.tester->Start(0, s));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  run.tester->Cancel();
+  ASSERT_TRUE(run.WaitEnd(10));
+  run.tester->Wait();
+  EXPECT_EQ(run.Status(0), "");  // a stopped item keeps its row as it was
+  EXPECT_EQ(run.Status(1), "");
+}
+
+TEST(UrlStatusList, FillDeleteAndFinalStatuses) {
+  ListView source;
+  source.InsertColumn(0, "Url", 100);
+  source.InsertColumn(1, "Status", 100);
+  source.SetAutoSort(AutoSort::kOff);
+  for (const char* u : {"http://a/", "http://a/", "http://b/", "http://c/"}) {
+    const std::string_view cells[] = {u, "Ok"};
+    const int row = source.InsertRow(source.RowCount(), cells, 0, 0);
+    if (std::string(u) != "http://c/") source.SetState(row, kRowSelected, kRowSelected);
+  }
+  ListView list;
+  SetupUrlStatusList(list);
+  EXPECT_EQ(list.ColumnCaption(2), "Redirected to");
+  EXPECT_EQ(FillUrlStatusFromList(list, source), 2);
+  EXPECT_EQ(list.CellText(1, 0), "http://b/");
+  EXPECT_EQ(list.CellText(1, 1), "Ok");
+  EXPECT_EQ(FillUrlStatusFromText(list, "see <http://x.example/a>, and ftp://f.example/p.\n"
+                                        "also https://y.example/b?q=1 done"),
+            3);
+  EXPECT_EQ(list.CellText(2, 0), "http://x.example/a");
+  EXPECT_EQ(list.CellText(3, 0), "ftp://f.example/p");
+  list.SetCellText(2, kUsStatus, "Ok ");
+  EXPECT_EQ(DeleteOkItems(list), 2);
+  EXPECT_EQ(list.RowCount(), 3);
+  for (const char* s : {"Ok", "12029 - no connection", "404 - Not Found", "Error 537 !",
+                        "Redirected:  http://x/"})
+    EXPECT_TRUE(IsFinalStatus(s)) << s;
+  for (const char* s : {"", "503 - Service Unavailable", "Timed out", "500 - Internal"})
+    EXPECT_FALSE(IsFinalStatus(s)) << s;
+  EXPECT_EQ(OkCountText(2, 5), "Ok Items: 2/5");
+  EXPECT_EQ(OkCountText(0, 0), "Ok Items: 0");
+}
+
+TEST(ReadInternetFile, FetchesIntoAPrivateFileAndPostsDone) {
+  auto& server = SharedHttpServer();
+  ASSERT_TRUE(server.ok());
+  testing::ScratchDir dir("fetch");
+  testing::RecordingUi ui;
+  MainList list(ui);
+  InternetFileReader reader(ui, list);
+  ReadInternetFileSettings s;
+  s.tempRoot = dir.dir();
+  s.timeoutSeconds = 5;
+  ASSERT_TRUE(reader.Start(server.Url("/dir"), s));  // followed to /dir/
+  reader.Wait();
+  ASSERT_FALSE(ui.posted().empty());
+  EXPECT_EQ(ui.posted().back().message, kMsgFetchDone);
+  EXPECT_NE(reader.file().find(dir.dir() + "/linktrawl-"), std::string::npos);
+  EXPECT_EQ(testing::ReadFile(reader.file()).empty(), false);
+  EXPECT_EQ(list.operationCode.load(), 0);
+
+  // An error answer: the file is removed and the status bar says why.
+  ASSERT_TRUE(reader.Start(server.Url("/status/404"), s));
+  reader.Wait();
+  EXPECT_EQ(ui.status(0), "Can not open Url ! (Error 404 - Not Found)");
+  EXPECT_FALSE(std::filesystem::exists(reader.file()));
+
+  // Too short, or a local path: nothing is fetched.
+  EXPECT_FALSE(reader.Start("abc", s));
+  EXPECT_FALSE(reader.Start("/home/user/page.html", s));
+  EXPECT_EQ(reader.localPath(), "/home/user/page.html");
+}
+
+}  // namespace
+}  // namespace lt
