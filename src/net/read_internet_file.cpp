@@ -121,6 +121,9 @@ void InternetFileReader::Fetch(ReadInternetFileSettings settings) {
   o.dataTimeoutMs = 40000;
   if (settings.useProxy) o.proxy = settings.proxy;
   s.OpenSession(o);
+  // A stop that came before the session existed closed nothing: look again
+  // (a later stop closes this session).
+  if (s.state.load() != kSlotRunning) url.clear();
   s.timeoutSeconds = settings.timeoutSeconds > 0 ? settings.timeoutSeconds : 20;
   s.authAttempts = 0;
   InetRequest request;

@@ -128,6 +128,8 @@ UrlStatusResult UrlStatusTester::TestOne(TransferSlot& slot, const std::string& 
     if (settings.useProxy) o.proxy = settings.proxy;
     slot.OpenSession(o);
     session = slot.session();
+    // A skip or stop before this session existed closed nothing.
+    if (slot.state.load() != kSlotRunning) return r;
   }
   InetRequest request;
   bool opened = false;
