@@ -296,6 +296,42 @@ std::string ItemResultText(bool opened, bool timedOut, int error, int status,
   return StatusCodeText(status);
 }
 
+// ---------------------------------------------------------------- watchdogs
+
+bool OpenWithTimeLimit(TransferSlot& slot, InetRequest& request, const std::string& url,
+                       std::string_view headers, bool followRedirects) {
+  std::shared_ptr<InetSession> session = slot.session();
+  if (!session) return false;
+  slot.timedOut.store(false);
+  struct Shared {
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    bool opened = false;
+  };
+  auto shared = std::make_shared<Shared>();
+  const std::string headerText(headers);
+  std::thread opener([shared, session, &request, url, headerText, followRedirects] {
+    const bool opened = request.Open(*session, url, headerText, followRedirects);
+    std::lock_guard<std::mutex> lock(shared->m);
+    shared->opened = opened;
+    shared->done = true;
+    shared->cv.notify_all();
+  });
+  std::unique_lock<std::mutex> lock(shared->m);
+  const int seconds = slot.timeoutSeconds > 0 ? slot.timeoutSeconds : 20;
+  if (!shared->cv.wait_for(lock, std::chrono::seconds(seconds), [&] { return shared->done; })) {
+    slot.timedOut.store(true);
+    lock.unlock();
+    slot.CloseSession();
+    lock.lock();
+    shared->cv.wait_for(lock, std::chrono::seconds(2), [&] { return shared->done; });
+  }
+  lock.unlock();
+  opener.join();  // a closed session ends the open at once
+  return shared->opened && !slot.timedOut.load();
+}
+
 // ---------------------------------------------------------------- ticker
 
 std::string SlotTimerTick(TransferSlot& slot, int maxDots) {

@@ -150,6 +150,14 @@ std::string StatusCodeText(int status);
 // session once the slot's time-out has passed.
 std::string SlotTimerTick(TransferSlot& slot, int maxDots);
 
+// The other watchdog (crawler, proxy tests): opens url on a thread of its
+// own and waits at most the slot's time-out; then the slot is marked timed
+// out, its session closed, and the open given two more seconds to end.
+// False when the open failed or timed out (request.error() tells which
+// failure; slot.timedOut a time-out).
+bool OpenWithTimeLimit(TransferSlot& slot, InetRequest& request, const std::string& url,
+                       std::string_view headers, bool followRedirects);
+
 // Runs SlotTimerTick every interval on its own thread while a transfer
 // waits for its server, handing each text to show.
 class SlotTicker {

@@ -155,6 +155,22 @@ TEST(UrlStatusRun, CancelEndsAHangingRun) {
   EXPECT_EQ(run.Status(1), "");
 }
 
+TEST(TransferWatchdog, OpenWithTimeLimitClosesAHangingOpen) {
+  auto& server = SharedHttpServer();
+  ASSERT_TRUE(server.ok());
+  TransferSlot slot;
+  slot.timeoutSeconds = 1;
+  slot.OpenSession({});
+  InetRequest slow;
+  EXPECT_FALSE(OpenWithTimeLimit(slot, slow, server.Url("/slow-headers?ms=20000"), {}, false));
+  EXPECT_TRUE(slot.timedOut.load());
+  EXPECT_TRUE(slot.session()->closed());
+  slot.OpenSession({});
+  InetRequest quick;
+  EXPECT_TRUE(OpenWithTimeLimit(slot, quick, server.Url("/ok"), {}, false));
+  EXPECT_EQ(quick.StatusText(), "200");
+}
+
 TEST(UrlStatusList, FillDeleteAndFinalStatuses) {
   ListView source;
   source.InsertColumn(0, "Url", 100);

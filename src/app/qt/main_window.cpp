@@ -794,6 +794,23 @@ bool MainWindow::OpenUrlStatusWindow(bool fromList) {
   // A window of its own (no owner), so this one stays usable beside it.
   auto* window = new UrlStatusWindow(frame_.settings(), slot);
   window->setAttribute(Qt::WA_DeleteOnClose);
+  // Saved lists carry the list code of this window (3).
+  window->saveList = [this](const ListView& view) {
+    ExportSource src;
+    src.view = &view;
+    src.listCode = kListTestStatus;
+    SaveListAs(src, frame_.exportSettings(), ui_,
+               [this, &view](bool selectedOnly, const std::string& path) {
+                 SaveSession(frame_.session(), view, path,
+                             selectedOnly ? kSaveSelected : kSaveFull, kListTestStatus);
+               });
+  };
+  window->copyList = [this](const ListView& view) {
+    ExportSource src;
+    src.view = &view;
+    src.listCode = kListTestStatus;
+    CopyListToClipboard(src, frame_.exportSettings(), 0, 0, ui_);
+  };
   urlStatus_ = window;
   if (fromList)
     window->FillFromList(source);

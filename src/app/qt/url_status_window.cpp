@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
@@ -94,6 +95,22 @@ void UrlStatusWindow::BuildControls() {
     if (list_.ColumnWidth(c) > 0) table_->setColumnWidth(c, list_.ColumnWidth(c));
   connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this] { SyncSelectionToStore(); });
+  table_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(table_, &QTableView::customContextMenuRequested, this, [this](const QPoint& at) {
+    QMenu menu(this);
+    QAction* save = menu.addAction("S&ave List as");
+    QAction* copy = menu.addAction("&Copy List to Clipboard");
+    menu.addSeparator();
+    QAction* deleteOk = menu.addAction("Delete Ok&Items");
+    const bool idle = !tester_->running();
+    save->setEnabled(idle && saveList != nullptr && list_.RowCount() > 0);
+    copy->setEnabled(copyList != nullptr && list_.RowCount() > 0);
+    deleteOk->setEnabled(idle);
+    QAction* chosen = menu.exec(table_->viewport()->mapToGlobal(at));
+    if (chosen == save) saveList(list_);
+    if (chosen == copy) copyList(list_);
+    if (chosen == deleteOk) DeleteOkClicked();
+  });
   auto* frameLayout = new QVBoxLayout(frame_);
   frameLayout->addWidget(table_);
 

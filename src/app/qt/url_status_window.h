@@ -56,6 +56,11 @@ class UrlStatusWindow : public QDialog {
   UrlStatusTester& tester() { return *tester_; }
   int slotIndex() const { return slotIndex_; }
 
+  // The list's context menu: "S&ave List as" and "&Copy List to Clipboard"
+  // (set by the main window, which owns the export settings and sessions).
+  std::function<void(const ListView&)> saveList;
+  std::function<void(const ListView&)> copyList;
+
   // Whether "&Cancel" asks before closing a window with this many rows.
   static bool AsksBeforeClosing(int rows) { return rows > 8; }
   // Answers the close question instead of a message box (tests): true for
