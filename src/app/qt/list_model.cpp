@@ -1,6 +1,8 @@
 #include "app/qt/list_model.h"
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QTableView>
 #include <QStyle>
 
 #include "app/qt/qt_text.h"
@@ -86,6 +88,19 @@ QIcon ListModel::RowIcon(int image) {
   }
   if (image < 0 || image >= static_cast<int>(icons.size())) return {};
   return icons[static_cast<std::size_t>(image)];
+}
+
+void ShowListModel(QTableView* table, ListModel* model) {
+  table->setModel(model);
+  table->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table->setShowGrid(false);
+  table->setWordWrap(false);
+  table->verticalHeader()->hide();
+  table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 4);
+  table->horizontalHeader()->setStretchLastSection(true);
 }
 
 }  // namespace lt::qt

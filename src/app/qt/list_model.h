@@ -12,6 +12,8 @@
 
 #include "platform/list_view.h"
 
+class QTableView;
+
 namespace lt::qt {
 
 class ListModel : public QAbstractTableModel {
@@ -42,5 +44,10 @@ class ListModel : public QAbstractTableModel {
   int columns_ = 0;
   std::vector<QString> captions_;
 };
+
+// Shows model in table the way every list of the program looks: whole rows
+// selected (several at once), no grid, no wrapping, fixed compact rows
+// without numbers, the last column stretched.
+void ShowListModel(QTableView* table, ListModel* model);
 
 }  // namespace lt::qt

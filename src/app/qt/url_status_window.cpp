@@ -81,16 +81,7 @@ void UrlStatusWindow::BuildControls() {
   table_ = new QTableView(frame_);
   table_->setObjectName("list");
   model_ = new ListModel(list_, this);
-  table_->setModel(model_);
-  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  table_->setShowGrid(false);
-  table_->setWordWrap(false);
-  table_->verticalHeader()->hide();
-  table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 4);
-  table_->horizontalHeader()->setStretchLastSection(true);
+  ShowListModel(table_, model_);
   for (int c = 0; c < list_.ColumnCount(); ++c)
     if (list_.ColumnWidth(c) > 0) table_->setColumnWidth(c, list_.ColumnWidth(c));
   connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
