@@ -8,37 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/restrictions.h"
-#include "engine/search_kind.h"
-#include "export/list_export.h"
 #include "fuzz_check.h"
 #include "persist/settings.h"
 #include "platform/ini.h"
-#include "search/file_filter.h"
+#include "support/settings_state.h"
 
 namespace {
 
-struct State {
-  lt::SearchOptions search;
-  lt::SearchRestrictions restrictions;
-  lt::FileFilter filter;
-  lt::ExportSettings exportSettings;
-  std::vector<std::string> baseUrls, recentFiles, recentSessions;
-  bool rebuildDomains = false;
-  int listKind = 0;
-  lt::Settings s;
-  State() {
-    s.search = &search;
-    s.restrictions = &restrictions;
-    s.filter = &filter;
-    s.exportSettings = &exportSettings;
-    s.baseUrls = &baseUrls;
-    s.recentFiles = &recentFiles;
-    s.recentSessions = &recentSessions;
-    s.rebuildDomains = &rebuildDomains;
-    s.listKind = &listKind;
-  }
-};
+using State = lt::testing::SettingsState;
 
 void CheckHistory(const std::vector<std::string>& h) {
   LT_CHECK(h.size() <= 8);  // seven read, plus the current value pushed in front

@@ -13,16 +13,6 @@ namespace {
 constexpr std::size_t kMaxCommandLine = 8191;
 constexpr std::size_t kMaxFileText = 255;
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
-bool StartsWithFolded(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && EqualsFolded(s.substr(0, prefix.size()), prefix);
-}
-
 FileType TypeOf(const CommandLineEnv& env, const std::string& path) {
   if (env.typeOf) return env.typeOf(path);
   FileInfo info;
@@ -57,7 +47,7 @@ std::vector<std::string> SplitWords(std::string_view text) {
 namespace {
 
 bool ParseNumber(std::string_view s, int& out) {
-  s = Trim(s);
+  s = TrimBlanks(s);
   if (s.empty() || s.size() > 9) return false;
   std::size_t i = s[0] == '-' ? 1 : 0;
   if (i == s.size()) return false;
@@ -145,9 +135,9 @@ std::string HandOverCommandLine(std::string_view payload, int left, int top, int
 void ParseStartup(std::string_view commandLine, std::string_view textWin, StartupState& st,
                   const CommandLineEnv& env) {
   st = StartupState{};
-  const std::string_view tw = Trim(textWin.substr(0, 3));
+  const std::string_view tw = TrimBlanks(textWin.substr(0, 3));
   if (!tw.empty() && std::atoi(std::string(tw).c_str()) != 0) st.windowMode = 10;
-  std::string line(Trim(commandLine));
+  std::string line(TrimBlanks(commandLine));
   if (line.empty()) return;
   if (EqualsFolded(line, "-stdin")) {
     st.startAction = kStartStdin;
@@ -158,7 +148,7 @@ void ParseStartup(std::string_view commandLine, std::string_view textWin, Startu
   if (pane != std::string::npos) {
     st.windowMode = 12;
     line.erase(pane, 8);
-    line = std::string(Trim(line));
+    line = std::string(TrimBlanks(line));
   }
   if (line.empty() || line.size() > kMaxCommandLine) return;
   if (st.windowMode != 12) st.windowMode = 0;
@@ -175,7 +165,7 @@ void ParseStartup(std::string_view commandLine, std::string_view textWin, Startu
 }
 
 void ParseCommandLine(std::string_view input, StartupState& st, const CommandLineEnv& env) {
-  std::string_view text = Trim(input);
+  std::string_view text = TrimBlanks(input);
   // 1. A quoted file to load at start.
   if (text.size() >= 8 && text.size() <= 1023 && text.front() == '"') {
     const std::string_view end = text.substr(text.size() - 5);
@@ -203,9 +193,9 @@ void ParseCommandLine(std::string_view input, StartupState& st, const CommandLin
   if (at != std::string_view::npos) {
     saveText = at == save;
     saveHtml = !saveText;
-    const std::string target(Trim(text.substr(at + (saveText ? 6 : 7))));
+    const std::string target(TrimBlanks(text.substr(at + (saveText ? 6 : 7))));
     (saveText ? st.saveTextPath : st.saveHtmlPath) = target;
-    text = Trim(text.substr(0, at));
+    text = TrimBlanks(text.substr(0, at));
   }
   auto withSave = [&](int plain) { return plain + (saveText ? 2 : saveHtml ? 4 : 0); };
   // Standard input read from the shell and saved (an extension of the
@@ -217,13 +207,13 @@ void ParseCommandLine(std::string_view input, StartupState& st, const CommandLin
   }
   // 2b. Joining and batch download take the rest as their input.
   if (text.size() >= 5 && text.substr(0, 5) == "-join") {
-    st.selection = std::string(Trim(text.substr(5)));
+    st.selection = std::string(TrimBlanks(text.substr(5)));
     st.startAction = kStartJoin;
     st.hideWindow = true;
     return;
   }
   if (text.size() >= 6 && text.substr(0, 6) == "-bdown") {
-    st.selection = std::string(Trim(text.substr(6)));
+    st.selection = std::string(TrimBlanks(text.substr(6)));
     st.startAction = kStartBatchDownload;
     st.selectedFileCount = 1;
     st.hideWindow = true;
@@ -233,7 +223,7 @@ void ParseCommandLine(std::string_view input, StartupState& st, const CommandLin
   // that no path may hold.
   std::vector<std::string> words;
   if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
-    const std::string path(Trim(text.substr(1, text.size() - 2)));
+    const std::string path(TrimBlanks(text.substr(1, text.size() - 2)));
     if (!path.empty()) words.push_back(path);
     st.selectedFileCount = words.empty() ? 0 : 1;
   } else {
@@ -249,7 +239,7 @@ void ParseCommandLine(std::string_view input, StartupState& st, const CommandLin
   if (words.empty()) return;
   // 2d. A job file.
   if (StartsWithFolded(words[0], "-job")) {
-    std::string path = std::string(Trim(text.substr(4)));
+    std::string path = std::string(TrimBlanks(text.substr(4)));
     if (path.size() >= 2 && path.front() == '"' && path.back() == '"')
       path = path.substr(1, path.size() - 2);
     if (TypeOf(env, path) != FileType::kFile) return;

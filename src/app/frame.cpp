@@ -194,12 +194,7 @@ bool Frame::LoadSearchSettings(const std::string& path) {
 bool Frame::SaveDirectoryDialogSettings(const DirectoryDialogOptions& o,
                                         const std::string& path) {
   // The dialog's values are taken over first.
-  FileFilter& f = driver_.filter;
-  static_cast<FilterSettings&>(f) = o;
-  PushHistory(f.recentDirectories, f.directory);
-  if (f.maskMode == kMaskInclude) PushHistory(f.recentIncludeMasks, f.includeMasks);
-  if (f.maskMode == kMaskExclude) PushHistory(f.recentExcludeMasks, f.excludeMasks);
-  if (f.excludeFoldersOn) PushHistory(f.recentExcludedFolders, f.excludedFolders);
+  TakeOverDirectoryDialog(o, driver_.filter);
   const int purpose = o.fileList ? kPurposeDirDialogSaveReduced : kPurposeDirDialogSave;
   const bool saved = WriteSettingsFile(path, purpose, settings_) == 0;
   SettingsMessage(saved);

@@ -15,11 +15,6 @@ bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// Case-insensitive prefix test through the lower-case table.
-bool StartsFolded(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && EqualsFolded(text.substr(0, prefix.size()), prefix);
-}
-
 // First position of needle in hay, ignoring case; npos when absent.
 std::size_t FindFolded(std::string_view hay, std::string_view needle, std::size_t from = 0) {
   if (needle.empty() || needle.size() > hay.size()) return npos;
@@ -121,7 +116,7 @@ bool StandardDomainForm(std::string& url) {
   if (slashes == npos) return false;
   const std::size_t host = slashes + 2;
   const auto hostStarts = [&](std::string_view prefix) {
-    return StartsFolded(std::string_view(url).substr(host), prefix);
+    return StartsWithFolded(std::string_view(url).substr(host), prefix);
   };
 
   // Misspelt "www." prefixes are repaired first.

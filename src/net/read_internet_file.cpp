@@ -18,12 +18,6 @@ namespace {
 
 constexpr int kMaxFollowed = 20;  // redirects followed by this command
 
-std::string Trimmed(std::string text) {
-  const std::size_t a = text.find_first_not_of(" \t");
-  if (a == std::string::npos) return {};
-  return text.substr(a, text.find_last_not_of(" \t") - a + 1);
-}
-
 std::string HostOf(std::string_view url) {
   const std::size_t scheme = url.find("//");
   if (scheme == std::string_view::npos) return {};
@@ -72,7 +66,7 @@ bool InternetFileReader::Start(const std::string& typed, const ReadInternetFileS
   if (slot_ >= 0 && Slot(slot_).state.load() != kSlotRunning) Slot(slot_).state.store(kSlotFree);
   slot_ = -1;
 
-  std::string text = Trimmed(typed.substr(0, 259));
+  std::string text(TrimBlanks(std::string_view(typed).substr(0, 259)));
   if (text.size() < 7) return false;
   localPath_.clear();
   if (text.rfind("http", 0) != 0 && text.rfind("ftp:", 0) != 0) {

@@ -1,5 +1,6 @@
 #include "net/url_status.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -10,15 +11,7 @@ namespace lt {
 
 namespace {
 
-std::string Trimmed(std::string text) {
-  const std::size_t a = text.find_first_not_of(" \t");
-  if (a == std::string::npos) return {};
-  return text.substr(a, text.find_last_not_of(" \t") - a + 1);
-}
-
-bool StartsWithFolded(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && EqualsFolded(text.substr(0, prefix.size()), prefix);
-}
+std::string Trimmed(const std::string& text) { return std::string(TrimBlanks(text)); }
 
 }  // namespace
 
@@ -40,20 +33,13 @@ int FillUrlStatusFromText(ListView& list, std::string_view text) {
   // Every address in the text: http, https and ftp URLs up to the next
   // blank, quote or angle bracket.
   int added = 0;
+  const std::string lower = ToLowerCopy(text);
   std::size_t p = 0;
   while (p < text.size()) {
-    std::size_t best = std::string_view::npos;
-    for (std::string_view scheme : {"http://", "https://", "ftp://"}) {
-      for (std::size_t at = p; at + scheme.size() <= text.size(); ++at) {
-        at = text.find(scheme[0] == 'h' ? 'h' : 'f', at);
-        if (at == std::string_view::npos) break;
-        if (StartsWithFolded(text.substr(at), scheme)) {
-          if (at < best) best = at;
-          break;
-        }
-      }
-    }
-    if (best == std::string_view::npos) break;
+    std::size_t best = std::string::npos;
+    for (const char* scheme : {"http://", "https://", "ftp://"})
+      best = std::min(best, lower.find(scheme, p));
+    if (best == std::string::npos) break;
     std::size_t end = best;
     while (end < text.size() && static_cast<unsigned char>(text[end]) > ' ' &&
            std::strchr("\"'<>", text[end]) == nullptr)

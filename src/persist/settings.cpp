@@ -14,6 +14,7 @@
 #include "engine/restrictions.h"
 #include "engine/search_kind.h"
 #include "export/list_export.h"
+#include "persist/session.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "platform/ini.h"
@@ -88,9 +89,9 @@ void ReadIntFields(std::string_view text, std::array<int, N>& values) {
 
 // A history of seven keys prefix0..prefix6; empty entries are dropped.
 std::vector<std::string> ReadHistory(const IniFile& ini, const char* section, const char* prefix,
-                                     std::size_t bufferSize = 1024, int count = kSettingsHistory) {
+                                     std::size_t bufferSize = 1024) {
   std::vector<std::string> out;
-  for (int i = 0; i < count; ++i) {
+  for (int i = 0; i < kSettingsHistory; ++i) {
     std::string v = ini.Get(section, Format("%s%d", prefix, i), "", bufferSize);
     if (!v.empty()) out.push_back(std::move(v));
   }
@@ -98,15 +99,14 @@ std::vector<std::string> ReadHistory(const IniFile& ini, const char* section, co
 }
 
 void WriteHistory(IniFile& ini, const char* section, const char* prefix,
-                  const std::vector<std::string>& list, std::size_t minLength = 0,
-                  int count = kSettingsHistory) {
+                  const std::vector<std::string>& list, std::size_t minLength = 0) {
   int k = 0;
   for (const std::string& entry : list) {
-    if (k >= count) break;
+    if (k >= kSettingsHistory) break;
     if (entry.size() <= minLength && minLength > 0) continue;
     ini.Set(section, Format("%s%d", prefix, k++), CutCell(entry));
   }
-  for (; k < count; ++k) ini.Set(section, Format("%s%d", prefix, k), "");
+  for (; k < kSettingsHistory; ++k) ini.Set(section, Format("%s%d", prefix, k), "");
 }
 
 bool IsOrderOf(std::string_view text, std::string_view digits) {
@@ -961,14 +961,8 @@ bool SaveExitSettings(const Settings& s, bool textPaneOnly) {
   }
   WriteExitSettings(ini, s);
   bool ok = ini.Save(path);
-  if (s.recentSessions) {
-    IniFile sessions;
-    const std::string file = JoinPath(s.programDir, "lsessions.txt");
-    if (sessions.Load(file)) {
-      WriteHistory(sessions, "SESSIONS", "RSF", *s.recentSessions, 0, 20);
-      ok = sessions.Save(file) && ok;
-    }
-  }
+  if (s.recentSessions)
+    ok = WriteRecentSessions(JoinPath(s.programDir, kRecentSessionsFile), *s.recentSessions) && ok;
   return ok;
 }
 
@@ -1009,12 +1003,7 @@ std::vector<std::string> ReadSearchStrings(const std::string& path, bool keepBla
     p = next;
     line = line.substr(0, line.find_first_of("\r\n"));
     line = line.substr(0, 1023);
-    std::string entry(line);
-    if (!keepBlanks) {
-      const std::size_t a = entry.find_first_not_of(" \t");
-      const std::size_t b = entry.find_last_not_of(" \t");
-      entry = a == std::string::npos ? std::string() : entry.substr(a, b - a + 1);
-    }
+    std::string entry(keepBlanks ? line : TrimBlanks(line));
     if (entry.empty()) continue;
     if (!out.empty() && EqualsFolded(out.back(), entry)) continue;
     out.push_back(std::move(entry));
@@ -1025,10 +1014,7 @@ std::vector<std::string> ReadSearchStrings(const std::string& path, bool keepBla
 // ---------------------------------------------------------------- Options dialog
 
 bool ParseColour(std::string_view text, std::uint32_t& value) {
-  std::string t(text.substr(0, 32));
-  const std::size_t a = t.find_first_not_of(" \t");
-  if (a == std::string::npos) return false;
-  t = t.substr(a, t.find_last_not_of(" \t") - a + 1);
+  std::string t(TrimBlanks(text.substr(0, 32)));
   int base = 10;
   bool webOrder = false;
   if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {

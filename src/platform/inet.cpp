@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/text.h"
+
 namespace lt {
 namespace {
 
@@ -15,17 +17,6 @@ constexpr long kMaxRedirects = 20;
 void GlobalInit() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
-         });
-}
-
-bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && EqualNoCase(s.substr(0, prefix.size()), prefix);
 }
 
 bool IsBlank(char c) {
@@ -233,7 +224,7 @@ std::size_t InetRequest::Impl::OnHeader(char* data, std::size_t size, std::size_
       // curl follows a 3xx whenever it names a non-empty Location.
       for (std::size_t i = 1; i < d->lines.size(); ++i) {
         std::string_view name, value;
-        if (SplitHeader(d->lines[i], name, value) && EqualNoCase(name, "Location")) {
+        if (SplitHeader(d->lines[i], name, value) && EqualsFolded(name, "Location")) {
           while (!value.empty() && IsBlank(value.back())) value.remove_suffix(1);
           followed = !value.empty();
           break;
@@ -283,11 +274,11 @@ curl_slist* RequestHeaders(std::string_view text) {
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
     if (line.empty()) continue;
-    if (StartsWithNoCase(line, "Authorization:")) hasAuthorization = true;
+    if (StartsWithFolded(line, "Authorization:")) hasAuthorization = true;
     lines.emplace_back(line);
   }
   if (hasAuthorization) {
-    std::erase_if(lines, [](const std::string& l) { return StartsWithNoCase(l, "Accept:"); });
+    std::erase_if(lines, [](const std::string& l) { return StartsWithFolded(l, "Accept:"); });
     lines.emplace_back("Accept:");  // an empty value drops curl's own
   }
   curl_slist* list = nullptr;
@@ -501,7 +492,7 @@ bool InetRequest::Header(std::string_view name, std::string& value) const {
   if (d.isFtp) return false;
   for (std::size_t i = 1; i < d.lines.size(); ++i) {
     std::string_view n, v;
-    if (SplitHeader(d.lines[i], n, v) && EqualNoCase(n, name)) {
+    if (SplitHeader(d.lines[i], n, v) && EqualsFolded(n, name)) {
       value.assign(v);
       return true;
     }

@@ -81,6 +81,16 @@ std::string ToLowerCopy(std::string_view s) {
   return out;
 }
 
+bool StartsWithFolded(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && EqualsFolded(s.substr(0, prefix.size()), prefix);
+}
+
+std::string_view TrimBlanks(std::string_view s) {
+  const std::size_t a = s.find_first_not_of(" \t");
+  if (a == std::string_view::npos) return {};
+  return s.substr(a, s.find_last_not_of(" \t") - a + 1);
+}
+
 std::string FormatThousands(unsigned long long n) {
   const std::string digits = std::to_string(n);
   std::string out;

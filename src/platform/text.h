@@ -49,6 +49,10 @@ std::size_t FoldedCommonPrefix(std::string_view a, std::string_view b);
 // A 64-bit hash of the folded bytes: equal under EqualsFolded means equal hash.
 std::uint64_t HashFolded(std::string_view s);
 std::string ToLowerCopy(std::string_view s);
+// Whether s begins with prefix under the lower-case table.
+bool StartsWithFolded(std::string_view s, std::string_view prefix);
+// s without its leading and trailing blanks and tabs.
+std::string_view TrimBlanks(std::string_view s);
 
 // The first kMaxCellBytes bytes of s.
 inline std::string_view CutCell(std::string_view s) {

@@ -10,12 +10,6 @@ namespace lt {
 
 namespace {
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 bool StarTakesRest(std::string_view mask, std::size_t star) {
   return star + 1 == mask.size() || mask.substr(star + 1, 2) == ".*";
 }
@@ -99,7 +93,7 @@ std::vector<std::string> ParseExcludedFolders(std::string_view text) {
   while (p <= text.size() && static_cast<int>(out.size()) < kMaxExcludedFolders) {
     std::size_t e = text.find(';', p);
     if (e == std::string_view::npos) e = text.size();
-    std::string_view name = Trim(text.substr(p, e - p));
+    std::string_view name = TrimBlanks(text.substr(p, e - p));
     if (name.size() > static_cast<std::size_t>(kMaxExcludedLength))
       name = name.substr(0, kMaxExcludedLength);
     if (!name.empty()) out.emplace_back(name);
@@ -280,25 +274,27 @@ DirectoryDialogOptions DirectoryDialogFrom(const FileFilter& f, bool fileList) {
   return o;
 }
 
+// The dialog's directory without blanks around it or a slash at its end.
+static std::string DialogDirectory(const DirectoryDialogOptions& o) {
+  std::string dir(TrimBlanks(o.directory));
+  if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir;
+}
+
 bool ApplyDirectoryDialog(DirectoryDialogOptions& o, FileFilter& f) {
   o.problem.clear();
   if (o.minSizeOn && o.maxSizeOn && o.minSize > o.maxSize) {
     o.problem = "The minimum size is larger than the maximum size.";
     return false;
   }
-  const bool dateFilter =
-      o.dateFilter && (o.dateKinds & (kDateModified | kDateCreated | kDateAccessed)) != 0;
-  std::string first = o.firstDate, second = o.secondDate;
-  if (dateFilter) {
-    const DateValue a = ParseDate(first, 0);
-    const DateValue b = ParseDate(second, 1);
-    if (b < a) {
+  if (o.dateFilter && (o.dateKinds & (kDateModified | kDateCreated | kDateAccessed)) != 0) {
+    std::string first = o.firstDate, second = o.secondDate;
+    if (ParseDate(second, 1) < ParseDate(first, 0)) {
       o.problem = "The first date is later than the second date.";
       return false;
     }
   }
-  std::string dir(Trim(o.directory));
-  if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  const std::string dir = DialogDirectory(o);
   const bool allDrives =
       dir.compare(0, std::string_view(kAllDrivesText).size(), kAllDrivesText) == 0;
   if (!allDrives) {
@@ -308,7 +304,19 @@ bool ApplyDirectoryDialog(DirectoryDialogOptions& o, FileFilter& f) {
       return false;
     }
   }
+  TakeOverDirectoryDialog(o, f);
+  return true;
+}
 
+void TakeOverDirectoryDialog(const DirectoryDialogOptions& o, FileFilter& f) {
+  const bool dateFilter =
+      o.dateFilter && (o.dateKinds & (kDateModified | kDateCreated | kDateAccessed)) != 0;
+  std::string first = o.firstDate, second = o.secondDate;
+  if (dateFilter) {  // the dates in their written-out form
+    ParseDate(first, 0);
+    ParseDate(second, 1);
+  }
+  const std::string dir = DialogDirectory(o);
   f.minSizeOn = o.minSizeOn;
   f.minSize = o.minSize;
   f.maxSizeOn = o.maxSizeOn;
@@ -334,7 +342,7 @@ bool ApplyDirectoryDialog(DirectoryDialogOptions& o, FileFilter& f) {
   f.directory = dir;
   PushHistory(f.recentDirectories, dir);
   f.excludeFoldersOn = o.excludeFoldersOn;
-  f.excludedFolders = std::string(Trim(o.excludedFolders));
+  f.excludedFolders = std::string(TrimBlanks(o.excludedFolders));
   if (!f.excludedFolders.empty()) PushHistory(f.recentExcludedFolders, f.excludedFolders);
   f.maskMode = o.fileList && o.maskMode == kMaskNonBinary ? kMaskInclude : o.maskMode;
   if (f.maskMode == kMaskExclude) {
@@ -347,7 +355,6 @@ bool ApplyDirectoryDialog(DirectoryDialogOptions& o, FileFilter& f) {
     PushHistory(f.recentIncludeMasks, text);
   }
   f.Prepare();
-  return true;
 }
 
 }  // namespace lt

@@ -134,6 +134,9 @@ DirectoryDialogOptions DirectoryDialogFrom(const FileFilter& f, bool fileList);
 // Applies "&Ok": false (with opts.problem) when the dialog stays open; on
 // success the settings take the values and the recent lists are updated.
 bool ApplyDirectoryDialog(DirectoryDialogOptions& opts, FileFilter& f);
+// The taking over of "&Ok" without its checks (the dialogs' "&Save as"
+// saves what the dialog shows).
+void TakeOverDirectoryDialog(const DirectoryDialogOptions& opts, FileFilter& f);
 // A quick-date choice: the first date becomes the choice, the second now.
 void ApplyQuickDate(int commandId, std::time_t now, std::string& firstDate,
                     std::string& secondDate);

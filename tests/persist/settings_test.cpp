@@ -16,37 +16,14 @@
 #include "search/file_filter.h"
 #include "support/recording_ui.h"
 #include "support/scratch_dir.h"
+#include "support/settings_state.h"
 
 namespace lt {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The settings with every part they point at.
-struct SettingsState {
-  SearchOptions search;
-  SearchRestrictions restrictions;
-  FileFilter filter;
-  ExportSettings exportSettings;
-  std::vector<std::string> baseUrls, recentFiles, recentSessions;
-  bool rebuildDomains = false;
-  int listKind = 0;
-  Settings s;
-
-  SettingsState() {
-    s.search = &search;
-    s.restrictions = &restrictions;
-    s.filter = &filter;
-    s.exportSettings = &exportSettings;
-    s.baseUrls = &baseUrls;
-    s.recentFiles = &recentFiles;
-    s.recentSessions = &recentSessions;
-    s.rebuildDomains = &rebuildDomains;
-    s.listKind = &listKind;
-    s.fallbackDir = "/fallback";
-  }
-  SettingsState(const SettingsState&) = delete;
-};
+using testing::SettingsState;
 
 IniFile Ini(const std::string& text) {
   IniFile ini;

@@ -6,6 +6,7 @@
 #include <QRadioButton>
 
 #include "app/qt/qt_text.h"
+#include "platform/text.h"
 
 namespace lt::qt {
 
@@ -18,12 +19,6 @@ const char* const kMustAny = "a&ny of the words";
 const char* const kMustAll = "a&ll the words";
 const char* const kMustNotAny = "an&y of the words";
 const char* const kMustNotAll = "all &the words";
-
-std::string Trimmed(const std::string& s) {
-  const auto first = s.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
-  return s.substr(first, s.find_last_not_of(" \t") - first + 1);
-}
 
 }  // namespace
 
@@ -171,8 +166,8 @@ void FavoritesDialog::Fill(const FavoritesSearchOptions& o, const DialogContext&
 
 void FavoritesDialog::Read(FavoritesSearchOptions& o) const {
   SearchRestrictions& r = o.restrictions;
-  r.mustText = Trimmed(must_->text());
-  r.mustNotText = Trimmed(mustNot_->text());
+  r.mustText = std::string(TrimBlanks(must_->text()));
+  r.mustNotText = std::string(TrimBlanks(mustNot_->text()));
   r.mustAll = must_->all();
   r.mustNotAll = mustNot_->all();
   r.mustWords = SplitRestrictionWords(r.mustText);

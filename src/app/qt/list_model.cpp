@@ -103,4 +103,14 @@ void ShowListModel(QTableView* table, ListModel* model) {
   table->horizontalHeader()->setStretchLastSection(true);
 }
 
+bool SelectTableRow(QTableView* table, ListModel* model, int row) {
+  model->Refresh();
+  if (row < 0 || row >= model->rowCount()) return false;
+  const QModelIndex index = model->index(row, 0);
+  table->selectionModel()->setCurrentIndex(
+      index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  table->scrollTo(index);
+  return true;
+}
+
 }  // namespace lt::qt

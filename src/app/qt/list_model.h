@@ -49,5 +49,8 @@ class ListModel : public QAbstractTableModel {
 // selected (several at once), no grid, no wrapping, fixed compact rows
 // without numbers, the last column stretched.
 void ShowListModel(QTableView* table, ListModel* model);
+// Brings the model up to date, selects row alone and scrolls it into view;
+// false when there is no such row.
+bool SelectTableRow(QTableView* table, ListModel* model, int row);
 
 }  // namespace lt::qt

@@ -630,14 +630,7 @@ void MainWindow::RefreshStatus() {
 
 void MainWindow::ShowRow(const ListView& view, int row) {
   QTableView* t = &view == &frame_.list().domainView() ? domainTable_ : table_;
-  ListModel* m = static_cast<ListModel*>(t->model());
-  m->Refresh();
-  if (row < 0 || row >= m->rowCount()) return;
-  const QModelIndex index = m->index(row, 0);
-  t->selectionModel()->setCurrentIndex(
-      index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-  t->scrollTo(index);
-  t->setFocus();
+  if (SelectTableRow(t, static_cast<ListModel*>(t->model()), row)) t->setFocus();
 }
 
 void MainWindow::SyncSelectionToStore() {

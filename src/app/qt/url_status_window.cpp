@@ -20,18 +20,13 @@
 
 #include "app/qt/list_model.h"
 #include "app/qt/qt_text.h"
+#include "platform/text.h"
 
 namespace lt::qt {
 
 namespace {
 
 constexpr int kPaused = 2;  // the slot's pause state while the worker waits between passes
-
-std::string_view TrimBlanks(std::string_view s) {
-  const std::size_t a = s.find_first_not_of(" \t");
-  if (a == std::string_view::npos) return {};
-  return s.substr(a, s.find_last_not_of(" \t") - a + 1);
-}
 
 QSpinBox* NewSpin(const char* name, int low, int high, int value) {
   auto* spin = new QSpinBox;
@@ -366,12 +361,7 @@ void UrlStatusWindow::SyncSelectionToStore() {
 }
 
 void UrlStatusWindow::SelectRow(int row) {
-  model_->Refresh();
-  if (row < 0 || row >= model_->rowCount()) return;
-  const QModelIndex index = model_->index(row, 0);
-  table_->selectionModel()->setCurrentIndex(
-      index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-  table_->scrollTo(index);
+  SelectTableRow(table_, model_, row);
 }
 
 }  // namespace lt::qt
