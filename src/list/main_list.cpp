@@ -172,7 +172,9 @@ void MainList::ClearMainList(int mode) {
       hitRateMode != builtHitRate_ || !(forms == builtForms_)) {
     ApplyListKind(kindDirty_ ? 2 : 0, searchForKind);
   }
-  columnDescending.fill(false);
+  mainSort.column.fill(false);
+  mainSort.lastColumn = -1;
+  sortedByColumn0 = true;
 }
 
 // ---------------------------------------------------------------- selecting

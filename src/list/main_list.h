@@ -108,6 +108,13 @@ inline constexpr int kCmdDeleteColumnFirst = 6500;
 // A record of up to six cell texts for AddListRecord; empty = no cell.
 using ListRecord = std::array<std::string_view, 6>;
 
+// Direction flags of the sorts of one view (list/list_sort.h).
+struct SortFlags {
+  std::array<bool, 6> mode{};              // per sort-by mode 1..5 (menu sorts)
+  std::array<bool, kMaxColumns> column{};  // per column (header clicks)
+  int lastColumn = -1;                     // the column clicked last
+};
+
 // The options of the WARNDLG question (confirm or cancel only).
 struct WarnDialogOptions : DialogOptions {};
 
@@ -162,8 +169,10 @@ class MainList {
   int pendingExtraColumn = -1;
   // Icons added to the own image list beyond the fixed 25 (files in use).
   int extraIcons = 0;
-  // Sort direction per column (reset by ClearMainList).
-  std::array<bool, kMaxColumns> columnDescending{};
+  // Sort directions of the main list (columns reset by ClearMainList) and
+  // of the domain view.
+  SortFlags mainSort;
+  SortFlags domainSort;
 
   int columnCount() const { return view_.ColumnCount(); }
   std::string columnCaption(int c) const { return view_.ColumnCaption(c); }

@@ -70,6 +70,10 @@ class UiPort {
 
   // Puts text on the clipboard; false when it could not be placed there.
   virtual bool SetClipboardText(std::string_view text) = 0;
+
+  // Whether Esc was pressed since the last call (the question of a sort that
+  // the user may stop with Esc). Reading it clears it.
+  virtual bool TakeEscapePress() { return false; }
 };
 
 }  // namespace lt

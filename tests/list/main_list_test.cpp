@@ -174,14 +174,14 @@ TEST_F(MainListTest, ClearResetsStateAndAppliesAChangedKind) {
   list.AddDomainItem("x", 1);
   list.hitRateMode = 1;
   list.relativePathMode = 2;
-  list.columnDescending[2] = true;
+  list.mainSort.column[2] = true;
   list.ListKind = kind::kFileList;
   list.ClearMainList(3);  // keeps the domain view
   EXPECT_EQ(Rows(), 0);
   EXPECT_EQ(list.domainView().RowCount(), 1);
   EXPECT_EQ(list.hitRateMode, 0);
   EXPECT_EQ(list.relativePathMode, 0);
-  EXPECT_FALSE(list.columnDescending[2]);
+  EXPECT_FALSE(list.mainSort.column[2]);
   EXPECT_EQ(list.columnCaption(0), "File");
   EXPECT_EQ(ui.status(2), std::string(12, ' '));
   list.ClearMainList(0);
