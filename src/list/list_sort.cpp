@@ -1,10 +1,6 @@
 #include "list/list_sort.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -108,176 +104,6 @@ bool FirstClickDescending(SortClass cls, int column) {
       return false;
   }
 }
-
-// ---- the row dump
-
-// One cell line: "0N" and the text, or "EN" and the text with CR, LF and
-// backslash escaped, so that no cell changes on the way through the file.
-void AppendDumpCell(std::string& out, int column, std::string_view text) {
-  const bool escape = text.find_first_of("\r\n\\") != std::string_view::npos;
-  out += escape ? 'E' : '0';
-  out += static_cast<char>('1' + column);
-  if (!escape) {
-    out += text;
-  } else {
-    for (char c : text) {
-      if (c == '\r') {
-        out += "\\r";
-      } else if (c == '\n') {
-        out += "\\n";
-      } else if (c == '\\') {
-        out += "\\\\";
-      } else {
-        out += c;
-      }
-    }
-  }
-  out += "\r\n";
-}
-
-void UnescapeDumpCell(std::string_view in, std::string& out) {
-  out.clear();
-  for (std::size_t i = 0; i < in.size(); ++i) {
-    if (in[i] == '\\' && i + 1 < in.size()) {
-      const char n = in[++i];
-      out += n == 'r' ? '\r' : n == 'n' ? '\n' : n;
-    } else {
-      out += in[i];
-    }
-  }
-}
-
-// Reads the dump back one row at a time. Lines are bounded: a cell line
-// longer than any cell can be is cut.
-class DumpReader {
- public:
-  explicit DumpReader(int fd) : fd_(fd) { buffer_.resize(1 << 20); }
-
-  // The next row; false at the end of the file.
-  bool Next(std::array<std::string, kMaxColumns>& cells, int& count, int& image,
-            std::uint32_t& param) {
-    for (int c = 0; c < kMaxColumns; ++c) cells[c].clear();
-    count = 0;
-    std::string_view line;
-    bool any = false;
-    while (ReadLine(line)) {
-      if (line.size() < 2) continue;
-      if (line[0] == '9' && line[1] == '9') {
-        const std::string rest(line.substr(2));
-        char* end = nullptr;
-        image = static_cast<int>(std::strtol(rest.c_str(), &end, 10));
-        param = 0;
-        if (end && *end == ';')
-          param = static_cast<std::uint32_t>(std::strtoll(end + 1, nullptr, 10));
-        return true;
-      }
-      const int c = line[1] - '1';
-      if ((line[0] != '0' && line[0] != 'E') || c < 0 || c >= kMaxColumns) continue;
-      any = true;
-      const std::string_view text = line.substr(2);
-      if (line[0] == 'E') {
-        UnescapeDumpCell(text, cells[c]);
-      } else {
-        cells[c].assign(text);
-      }
-      count = std::max(count, c + 1);
-    }
-    return any;
-  }
-
- private:
-  bool Fill() {
-    if (start_ > 0) {
-      std::memmove(buffer_.data(), buffer_.data() + start_, end_ - start_);
-      end_ -= start_;
-      start_ = 0;
-    }
-    if (end_ == buffer_.size()) return false;
-    for (;;) {
-      const ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      end_ += static_cast<std::size_t>(n);
-      return true;
-    }
-  }
-
-  bool ReadLine(std::string_view& line) {
-    for (;;) {
-      const char* base = buffer_.data();
-      const void* lf = std::memchr(base + start_, '\n', end_ - start_);
-      if (lf != nullptr) {
-        const std::size_t at = static_cast<const char*>(lf) - base;
-        std::size_t stop = at;
-        if (stop > start_ && base[stop - 1] == '\r') --stop;
-        line = std::string_view(base + start_, stop - start_);
-        start_ = at + 1;
-        return true;
-      }
-      if (!Fill()) {
-        if (end_ > start_) {
-          // A last line without its end, or one longer than the buffer: take
-          // what is there.
-          line = std::string_view(base + start_, end_ - start_);
-          start_ = end_;
-          return true;
-        }
-        return false;
-      }
-    }
-  }
-
-  int fd_;
-  std::string buffer_;
-  std::size_t start_ = 0;
-  std::size_t end_ = 0;
-};
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-// The dump lives in a private folder of its own, so that no other user can
-// place a file or a link under its name.
-struct DumpFile {
-  std::string folder;
-  std::string path;
-  int fd = -1;
-
-  bool Create(const std::string& parent) {
-    if (parent.empty()) return false;
-    std::string pattern = JoinPathSimple(parent, "linktrawl-sort-XXXXXX");
-    if (::mkdtemp(pattern.data()) == nullptr) return false;
-    folder = pattern;
-    path = folder + "/tmpsort.txt";
-    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-      ::rmdir(folder.c_str());
-      folder.clear();
-      return false;
-    }
-    return true;
-  }
-  void Remove() {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-    if (!path.empty()) ::unlink(path.c_str());
-    if (!folder.empty()) ::rmdir(folder.c_str());
-    path.clear();
-    folder.clear();
-  }
-  ~DumpFile() { Remove(); }
-
-  static std::string JoinPathSimple(const std::string& dir, const char* name) {
-    return dir.back() == '/' ? dir + name : dir + "/" + name;
-  }
-};
 
 }  // namespace
 
@@ -523,6 +349,35 @@ bool ListSorter::StopAsked() {
 
 // ---------------------------------------------------------------- comparison sort
 
+namespace {
+
+// The rows' texts of one column, read once before a sort compares them.
+std::vector<std::string> ColumnTexts(const ListView& view, int column, int rows) {
+  std::vector<std::string> texts(static_cast<std::size_t>(rows));
+  view.ForEachRow([&](int r, const RowRef& row) {
+    if (r < rows) texts[static_cast<std::size_t>(r)].assign(row.Cell(column));
+  });
+  return texts;
+}
+
+// Selects the row that carried `param` (where it went), or nothing.
+void ReselectByParam(MainList& list, ListView& view, bool mainView, int firstSelected,
+                     std::uint32_t param, bool select) {
+  if (firstSelected < 0) return;
+  const int row = view.FindParam(param, -1, true);
+  if (row < 0) return;
+  if (!select) {
+    if (mainView) list.ui().ShowListRow(view, row);
+  } else if (mainView) {
+    list.SelectListRow(view, row, true);
+  } else {
+    view.SetState(-1, kRowSelected | kRowFocused, 0);
+    view.SetState(row, kRowSelected | kRowFocused, kRowSelected | kRowFocused);
+  }
+}
+
+}  // namespace
+
 void ListSorter::SortByCallback(ListView& view, SortFlags& flags, int column, int mode) {
   const int firstSelected = view.NextWithState(-1, kRowSelected);
   const std::uint32_t selectedParam = firstSelected >= 0 ? view.Param(firstSelected) : 0;
@@ -538,20 +393,52 @@ void ListSorter::SortByCallback(ListView& view, SortFlags& flags, int column, in
   s.columnFlag = column >= 0 && column < kMaxColumns && flags.column[column];
 
   view.SetRedraw(false);
-  view.Sort([&](const RowRef& a, const RowRef& b) { return CompareSortTexts(a.Cell(column), b.Cell(column), s); },
-            [this] { return StopAsked(); });
-  view.SetRedraw(true);
-  const bool mainView = IsMainView(view);
-  if (firstSelected >= 0) {
-    const int row = view.FindParam(selectedParam, -1, true);
-    if (row >= 0 && mainView) list_.ui().ShowListRow(view, row);
+  const int rows = view.RowCount();
+  const std::vector<std::string> texts = ColumnTexts(view, column, rows);
+  auto stop = [this] { return StopAsked(); };
+  if (mode == kSortTrailing) {
+    // The numbers are read once; the comparison is that of CompareSortTexts.
+    std::vector<long long> numbers(texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) numbers[i] = TrailingNumber(texts[i]);
+    view.SortIndexed(
+        [&](int a, int b) {
+          const bool ea = texts[static_cast<std::size_t>(a)].empty();
+          const bool eb = texts[static_cast<std::size_t>(b)].empty();
+          if (eb) return ea ? 0 : -1;
+          if (ea) return 1;
+          int r = Sign(numbers[static_cast<std::size_t>(b)] - numbers[static_cast<std::size_t>(a)]);
+          if (s.trailingFlag) r = -r;
+          return s.columnFlag ? -r : r;
+        },
+        stop);
+  } else {
+    view.SortIndexed(
+        [&](int a, int b) {
+          return CompareSortTexts(texts[static_cast<std::size_t>(a)], texts[static_cast<std::size_t>(b)], s);
+        },
+        stop);
   }
-  if (view.RowCount() > 300) list_.SetStatusText("", 1, 0);
+  view.SetRedraw(true);
+  ReselectByParam(list_, view, IsMainView(view), firstSelected, selectedParam, false);
+  if (rows > 300) list_.SetStatusText("", 1, 0);
   list_.operationCode.store(0);
   list_.ui().PostPrivateMessage(kMsgListReordered, 0, 0);
 }
 
 // ---------------------------------------------------------------- key sort
+
+namespace {
+
+// The first eight folded bytes of a key as one number, so that most
+// comparisons of the key sort never touch the keys themselves.
+std::uint64_t KeyHead(std::string_view key) {
+  std::uint64_t head = 0;
+  for (std::size_t i = 0; i < 8; ++i)
+    head = (head << 8) | (i < key.size() ? FoldByte(static_cast<unsigned char>(key[i])) : 0u);
+  return head;
+}
+
+}  // namespace
 
 void ListSorter::SortByKeys(ListView& view, SortFlags& flags, int keyMode, int column) {
   const bool mainView = IsMainView(view);
@@ -565,8 +452,6 @@ void ListSorter::SortByKeys(ListView& view, SortFlags& flags, int keyMode, int c
   view.SetRedraw(false);
   const int firstSelected = view.NextWithState(-1, kRowSelected);
   const std::uint32_t selectedParam = firstSelected >= 0 ? view.Param(firstSelected) : 0;
-  const int savedItemCounter = mainView ? list_.itemCounter : 0;
-  const std::uint32_t savedParamCounter = mainView ? list_.paramCounter : 0;
 
   // What the key is made of and in which direction.
   SortClass cls = SortClass::kText;
@@ -596,154 +481,72 @@ void ListSorter::SortByKeys(ListView& view, SortFlags& flags, int keyMode, int c
       break;
     }
   }
-  auto keyed = [&](std::string_view text, int image) {
-    std::string key(kSortKeyPrefix);
-    std::string k = SortKey(keyMode, text, image, cls, descending);
-    if (k.empty()) k.assign(1, '\xFF');  // rows without a key sort last
-    key += k;
-    return key;
-  };
 
-  // Large lists go to the dump first; the list is then filled from it.
-  DumpFile dump;
-  bool dumped = false;
-  if (rows > kSortDumpRows) {
-    bool created = dump.Create(folders.temporaryDir);
-    if (!created && dump.Create(folders.dataDir)) {
-      created = true;
-      folders.temporaryDir = folders.dataDir;
-    }
-    if (created) {
-      std::string buffer;
-      buffer.reserve(1 << 20);
-      const int columns = view.ColumnCount();
-      bool ok = true;
-      for (int r = 0; r < rows && ok; ++r) {
-        const RowData data = view.GetRow(r);
-        for (int c = 0; c < columns && c < static_cast<int>(data.cells.size()); ++c)
-          if (c == 0 || !data.cells[c].empty()) AppendDumpCell(buffer, c, data.cells[c]);
-        buffer += Format("99%d;%lld\r\n", data.image, static_cast<long long>(data.param));
-        if (buffer.size() >= (1u << 20)) {
-          ok = WriteAll(dump.fd, buffer);
-          buffer.clear();
-        }
-      }
-      ok = ok && WriteAll(dump.fd, buffer) && ::lseek(dump.fd, 0, SEEK_SET) == 0;
-      if (ok) {
-        dumped = true;
-        view.DeleteAllRows();
-        if (mainView) {
-          list_.itemCounter = -1;
-          list_.paramCounter = 0xFFFFFFFFu;
-        }
-      } else {
-        dump.Remove();
-      }
-    }
-  }
-
-  // The temporary column keeps every row's column-0 text meanwhile.
-  const int tempColumn = view.InsertColumn(view.ColumnCount(), "  ", 10);
+  // Every row's key, computed once; a row without a key sorts last. The keys
+  // sit in one buffer, and the first eight bytes after the prefix all keys
+  // share decide most comparisons on their own.
   const bool progress = rows > kCallbackSortMaxRows;
   if (progress) ui.ProgressBegin(100);
   int lastPercent = -1;
-  auto step = [&](int done) {
-    if (!progress) return;
-    const int percent = static_cast<int>(100LL * done / rows);
-    if (percent != lastPercent) {
-      ui.ProgressSet(percent);
-      lastPercent = percent;
-    }
-  };
   auto running = [&] { return list_.operationCode.load() != 0; };
-
-  std::array<std::string, kMaxColumns> cells;
-  std::array<std::string_view, kMaxColumns> views;
-  int count = 0, image = 0;
-  std::uint32_t param = 0;
-  if (tempColumn < 0) {
-    // No room for the temporary column: the list stays as it was.
-    if (dumped) {
-      DumpReader reader(dump.fd);
-      view.SetAutoSort(AutoSort::kOff);
-      while (reader.Next(cells, count, image, param)) {
-        for (int c = 0; c < kMaxColumns; ++c) views[c] = cells[c];
-        view.InsertRow(view.RowCount(), std::span<const std::string_view>(views.data(), kMaxColumns),
-                       image, param);
+  std::string pool;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> spans(static_cast<std::size_t>(rows));
+  const int textColumn = keyMode == kKeyColumn ? keyColumn : 0;
+  int done = 0;
+  bool stopped = false;
+  view.ForEachRow([&](int r, const RowRef& row) {
+    if (stopped || r >= rows) return;
+    if ((r & 1023) == 0 && !running()) {
+      stopped = true;
+      return;
+    }
+    std::string key = SortKey(keyMode, row.Cell(textColumn), row.Image(), cls, descending);
+    if (key.empty()) key.assign(1, '\xFF');
+    spans[static_cast<std::size_t>(r)] = {static_cast<std::uint32_t>(pool.size()),
+                                          static_cast<std::uint32_t>(key.size())};
+    pool += key;
+    done = r + 1;
+    if (progress) {
+      const int percent = static_cast<int>(80LL * r / rows);
+      if (percent != lastPercent) {
+        ui.ProgressSet(percent);
+        lastPercent = percent;
       }
-      view.SetAutoSort(AutoSort::kAscending);
     }
-  } else if (dumped) {
-    DumpReader reader(dump.fd);
-    int done = 0;
-    while (running()) {
-      if (!reader.Next(cells, count, image, param)) break;
-      std::string key = keyed(keyMode == kKeyColumn ? std::string_view(cells[keyColumn])
-                                                    : std::string_view(cells[0]),
-                              image);
-      for (int c = 0; c < kMaxColumns; ++c) views[c] = cells[c];
-      views[0] = key;
-      views[tempColumn] = cells[0];
-      AddViewRow(view, views, image, param, nullptr);
-      step(++done);
-    }
-    // The rows in the list all carry keys: their texts go back to column 0.
-    const int n = view.RowCount();
-    for (int r = 0; r < n; ++r) view.SetCellText(r, 0, view.CellText(r, tempColumn));
-    view.DeleteColumn(tempColumn);
-    // A stop leaves the rows not yet sorted behind the sorted ones, as they were.
-    if (!running()) {
-      view.SetAutoSort(AutoSort::kOff);
-      while (reader.Next(cells, count, image, param)) {
-        for (int c = 0; c < kMaxColumns; ++c) views[c] = cells[c];
-        view.InsertRow(view.RowCount(), std::span<const std::string_view>(views.data(), kMaxColumns),
-                       image, param);
-      }
-      view.SetAutoSort(AutoSort::kAscending);
-    }
-  } else {
-    // In place: every row gets its key beside its text, then the store
-    // orders them by key.
-    int done = 0;
-    for (int r = 0; r < rows && running(); ++r) {
-      const std::string text0 = view.CellText(r, 0);
-      const std::string text = keyMode == kKeyColumn && keyColumn != 0 ? view.CellText(r, keyColumn) : text0;
-      view.SetCellText(r, tempColumn, text0);
-      view.SetCellText(r, 0, keyed(text, view.Image(r)));
-      step(++done);
-    }
+  });
+  if (done == rows && !stopped && running()) {
+    auto keyOf = [&](std::size_t i) { return std::string_view(pool).substr(spans[i].first, spans[i].second); };
+    std::size_t shared = keyOf(0).size();
+    for (std::size_t i = 1; i < spans.size() && shared > 0; ++i)
+      shared = std::min(shared, FoldedCommonPrefix(keyOf(0), keyOf(i)));
+    struct Entry {
+      std::uint64_t head;
+      std::uint32_t index;
+    };
+    std::vector<Entry> entries(spans.size());
+    for (std::size_t i = 0; i < spans.size(); ++i)
+      entries[i] = {KeyHead(keyOf(i).substr(shared)), static_cast<std::uint32_t>(i)};
+    if (progress) ui.ProgressSet(85);
+    // Ascending as the store compares column 0; equal keys keep their order.
+    std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+      if (a.head != b.head) return a.head < b.head;
+      return CompareFolded(keyOf(a.index).substr(shared), keyOf(b.index).substr(shared)) < 0;
+    });
+    pool = {};
+    spans = {};
     if (running()) {
-      view.Sort([](const RowRef& a, const RowRef& b) { return CompareFolded(a.Cell(0), b.Cell(0)); },
-                [&] { return !running(); });
+      std::vector<int> order(entries.size());
+      for (std::size_t i = 0; i < entries.size(); ++i) order[i] = static_cast<int>(entries[i].index);
+      entries = {};
+      if (progress) ui.ProgressSet(95);
+      view.Reorder(order);
     }
-    // Rows keyed so far (all of them unless a stop came before the order)
-    // take their texts back.
-    const int n = std::min(done, view.RowCount());
-    const bool allKeyed = done == rows;
-    for (int r = 0; r < (allKeyed ? view.RowCount() : n); ++r)
-      view.SetCellText(r, 0, view.CellText(r, tempColumn));
-    view.DeleteColumn(tempColumn);
   }
 
-  dump.Remove();
   view.SetRedraw(true);
   ui.PostPrivateMessage(kMsgListReordered, 0, 0);
   if (progress) ui.ProgressEnd();
-  if (firstSelected >= 0) {
-    const int row = view.FindParam(selectedParam, -1, true);
-    if (row >= 0) {
-      if (mainView) {
-        list_.SelectListRow(view, row, true);
-      } else {
-        view.SetState(-1, kRowSelected | kRowFocused, 0);
-        view.SetState(row, kRowSelected | kRowFocused, kRowSelected | kRowFocused);
-      }
-    }
-  }
-  if (mainView) {
-    list_.itemCounter = savedItemCounter;
-    list_.paramCounter = savedParamCounter;
-  }
+  ReselectByParam(list_, view, mainView, firstSelected, selectedParam, true);
   list_.operationCode.store(0);
   ui.PostPrivateMessage(kMsgListReordered, 0, 0);
 }

@@ -1,12 +1,13 @@
 // Sorting the list that is shown (by a header click or the "&Sort Items by"
 // menu) and removing duplicate rows.
 //
-// Two ways of sorting: a comparison sort over the store (small lists and the
-// trailing-number sorts), and the key sort, which gives every row a computed
-// key in column 0 (the text moves to a temporary column meanwhile) and lets
-// the store's ascending order place it. Descending orders of the key sort are
-// made by inverted keys. Large lists are dumped to a file first, so that the
-// keyed copies do not sit beside the originals in memory.
+// Two ways of sorting: a comparison sort (small lists and the trailing-number
+// sorts), and the key sort (large lists and the menu sorts), which computes
+// one key per row and puts the rows in the ascending order of their keys,
+// compared as the store compares column 0. Descending orders of the key sort
+// are made by inverted keys. Both read what they compare once, then order
+// the rows in one step, so the list stays readable while they run and a stop
+// leaves every row in it.
 #pragma once
 
 #include <array>
@@ -56,21 +57,10 @@ inline constexpr int kSortSymbol = 1555;
 inline constexpr int kSortNumber = 1557;
 }  // namespace cmd
 
-// In front of every key: two blanks and the byte 255.
-inline constexpr std::string_view kSortKeyPrefix{"  \xFF", 3};
-// Lists above this many rows are dumped to a file for the key sort.
-inline constexpr int kSortDumpRows = 5000;
 // Header clicks on lists above this many rows use the key sort.
 inline constexpr int kCallbackSortMaxRows = 2000;
 // Key sorts of up to this many rows run on the calling thread.
 inline constexpr int kKeySortInlineRows = 4000;
-
-// Where the key sort may put its row dump: the temporary folder, else the
-// program's data folder (which then serves as the temporary folder).
-struct SortFolders {
-  std::string temporaryDir;
-  std::string dataDir;
-};
 
 // The classes a column's text is keyed and compared by.
 enum class SortClass { kText, kNumber, kSize, kOffset, kLine, kIp, kDate };
@@ -104,7 +94,6 @@ class ListSorter {
  public:
   explicit ListSorter(MainList& list) : list_(list) {}
 
-  SortFolders folders;
   // Whether the main list holds the result of a search of one selected
   // file (its "File" column is then the same in every row).
   std::function<bool()> singleFileResult;

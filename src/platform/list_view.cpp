@@ -8,6 +8,9 @@
 #include <cstring>
 #include <map>
 #include <new>
+#include <unordered_map>
+#include <unordered_set>
+#include <array>
 
 namespace lt {
 namespace detail {
@@ -582,6 +585,55 @@ class ChainIndex {
     Prev(row) = Next(row) = nullptr;
   }
 
+  // After the rows change places, every chain of two or more rows must be
+  // in position order again and start at its first row. The plan is made
+  // from the new order alone (by the writer, while readers still run); Apply
+  // then only writes the links.
+  struct ChainPlan {
+    std::vector<std::array<Row*, 3>> links;  // row, next, prev
+    std::vector<std::pair<std::size_t, Row*>> heads;  // slot, head
+  };
+  ChainPlan PlanReorder(const std::vector<Row*>& rows) const {
+    ChainPlan plan;
+    std::unordered_map<const Row*, int> position;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      Row* r = rows[i];
+      if (Next(r) != nullptr && Next(r) != r) position.emplace(r, static_cast<int>(i));
+    }
+    std::unordered_set<const Row*> done;
+    std::vector<std::pair<int, Row*>> placed;
+    for (Row* r : rows) {
+      if (Next(r) == nullptr || Next(r) == r || done.count(r)) continue;
+      // The first member met in the new order becomes the chain's head.
+      placed.clear();
+      Row* x = r;
+      do {
+        placed.emplace_back(position.at(x), x);
+        done.insert(x);
+        x = Next(x);
+      } while (x != r);
+      std::sort(placed.begin(), placed.end());
+      const std::size_t n = placed.size();
+      for (std::size_t i = 0; i < n; ++i)
+        plan.links.push_back({placed[i].second, placed[(i + 1) % n].second, placed[(i + n - 1) % n].second});
+      Row* head = placed.front().second;
+      for (std::size_t i = HashOf(head) & mask_; slots_[i].head; i = (i + 1) & mask_) {
+        if (slots_[i].hash == HashOf(head) && SameKey(slots_[i].head, head)) {
+          plan.heads.emplace_back(i, head);
+          break;
+        }
+      }
+    }
+    return plan;
+  }
+  void ApplyReorder(const ChainPlan& plan) {
+    for (const auto& l : plan.links) {
+      Next(l[0]) = l[1];
+      Prev(l[0]) = l[2];
+    }
+    for (const auto& [slot, head] : plan.heads) slots_[slot].head = head;
+  }
+
   // The slot whose chain starts at `from` starts at `to` instead.
   void ReplaceHead(const Row* from, Row* to) {
     if (slots_.empty()) return;
@@ -1038,24 +1090,20 @@ void ListView::FreeTreeLocked() {
 }
 
 // Rebuilds the tree and both chain indexes from rows in their new order.
-void ListView::RebuildLocked(std::vector<Row*>& rows) {
-  FreeNodes(root_);  // the rows are reused
-  root_ = nullptr;
-  count_ = static_cast<int>(rows.size());
-  key_index_->Clear();
-  param_index_->Clear();
-  if (rows.empty()) return;
+namespace {
 
-  // Leaves three-quarters full leave room for later insertions.
+// A tree over rows in the given order, three-quarters full so that later
+// insertions find room. It only reads the rows (their leaf pointers are set
+// by the caller), so it can be built while readers still use the old tree.
+Node* BuildTree(const std::vector<Row*>& rows) {
+  if (rows.empty()) return nullptr;
   constexpr int kFill = kLeafCap * 3 / 4;
   std::vector<Node*> level;
+  level.reserve(rows.size() / kFill + 1);
   for (std::size_t i = 0; i < rows.size(); i += kFill) {
     auto* l = new Leaf();
     const std::size_t end = std::min(rows.size(), i + kFill);
-    for (std::size_t k = i; k < end; ++k) {
-      l->entry[l->count++] = rows[k];
-      rows[k]->leaf = l;
-    }
+    for (std::size_t k = i; k < end; ++k) l->entry[l->count++] = rows[k];
     RecomputeNode(l);
     level.push_back(l);
   }
@@ -1078,13 +1126,59 @@ void ListView::RebuildLocked(std::vector<Row*>& rows) {
     }
     level.swap(up);
   }
-  root_ = level[0];
-  root_->parent = nullptr;
+  level[0]->parent = nullptr;
+  return level[0];
+}
+
+void SetLeafPointers(Node* root) {
+  if (!root) return;
+  std::vector<Node*> stack{root};
+  while (!stack.empty()) {
+    Node* n = stack.back();
+    stack.pop_back();
+    if (n->is_leaf) {
+      for (int i = 0; i < n->count; ++i) n->entry[i]->leaf = static_cast<Leaf*>(n);
+    } else {
+      auto* in = static_cast<Inner*>(n);
+      for (int i = 0; i < in->count; ++i) stack.push_back(in->child[i]);
+    }
+  }
+}
+
+}  // namespace
+
+void ListView::RebuildLocked(std::vector<Row*>& rows, bool rehash) {
+  FreeNodes(root_);  // the rows are reused
+  root_ = BuildTree(rows);
+  SetLeafPointers(root_);
+  count_ = static_cast<int>(rows.size());
+  key_index_->Clear();
+  param_index_->Clear();
   for (Row* r : rows) {
-    r->key_hash = HashFolded(detail::CellOf(r, 0));
+    if (rehash) r->key_hash = HashFolded(detail::CellOf(r, 0));
     key_index_->Insert(r, true, [](const Row*) { return 0; });
     param_index_->Insert(r, true, [](const Row*) { return 0; });
   }
+}
+
+void ListView::ReorderWriterLocked(const std::vector<Row*>& rows) {
+  // The new tree is built beside the old one; readers are held up only while
+  // it is swapped in and the chains of rows sharing a key or param (kept in
+  // position order) are put in their new order.
+  Node* fresh = BuildTree(rows);
+  const ChainIndex::ChainPlan keyPlan = key_index_->PlanReorder(rows);
+  const ChainIndex::ChainPlan paramPlan = param_index_->PlanReorder(rows);
+  Node* old = nullptr;
+  {
+    std::unique_lock lk(rw_mutex_);
+    old = root_;
+    root_ = fresh;
+    SetLeafPointers(root_);
+    key_index_->ApplyReorder(keyPlan);
+    param_index_->ApplyReorder(paramPlan);
+    Touch();
+  }
+  FreeNodes(old);
 }
 
 // Points every reference to `from` at `to` (a copy of it with other cells).
@@ -1424,6 +1518,45 @@ int ListView::FindContaining(std::string_view folded_needle, int start) const {
   return -1;
 }
 
+void ListView::ForEachRow(const std::function<void(int, const RowRef&)>& f) const {
+  // In slices, so that a writer waiting for the store is not held up long.
+  constexpr int kSlice = 1 << 14;
+  for (int from = 0;; from += kSlice) {
+    std::shared_lock lk(rw_mutex_);
+    if (from >= count_) return;
+    const detail::Row* first = RowAtLocked(from);
+    const Leaf* leaf = first->leaf;
+    int pos = 0;
+    while (leaf->entry[pos] != first) ++pos;
+    const int end = std::min(count_, from + kSlice);
+    for (int i = from; leaf && i < end;) {
+      for (; pos < leaf->count && i < end; ++pos, ++i) f(i, RowRef(leaf->entry[pos]));
+      leaf = NextLeaf(leaf);
+      pos = 0;
+    }
+  }
+}
+
+bool ListView::Reorder(const std::vector<int>& order) {
+  std::lock_guard wl(write_mutex_);
+  std::vector<detail::Row*> rows;
+  {
+    std::shared_lock lk(rw_mutex_);
+    CollectLocked(rows);
+  }
+  if (order.size() != rows.size()) return false;
+  std::vector<detail::Row*> sorted(rows.size());
+  std::vector<bool> used(rows.size(), false);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const int from = order[i];
+    if (from < 0 || static_cast<std::size_t>(from) >= rows.size() || used[from]) return false;
+    used[from] = true;
+    sorted[i] = rows[static_cast<std::size_t>(from)];
+  }
+  ReorderWriterLocked(sorted);
+  return true;
+}
+
 // ---- order
 
 AutoSort ListView::GetAutoSort() const {
@@ -1471,9 +1604,45 @@ bool ListView::Sort(const Compare& compare, const std::function<bool()>& stop) {
     }
     rows.swap(tmp);
   }
-  std::unique_lock lk(rw_mutex_);
-  RebuildLocked(rows);
-  Touch();
+  ReorderWriterLocked(rows);
+  return !stopped;
+}
+
+bool ListView::SortIndexed(const IndexCompare& compare, const std::function<bool()>& stop) {
+  std::lock_guard wl(write_mutex_);  // no structural change until we are done
+  std::vector<detail::Row*> rows;
+  {
+    std::shared_lock lk(rw_mutex_);
+    CollectLocked(rows);
+  }
+  const std::size_t n = rows.size();
+  std::vector<int> order(n), tmp(n);
+  for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<int>(i);
+  bool stopped = false;
+  std::size_t polls = 0;
+  auto before = [&](int b, int a) {
+    if (stopped) return false;
+    if (stop && (++polls & 1023) == 0 && stop()) {
+      stopped = true;
+      return false;
+    }
+    return compare(b, a) < 0;
+  };
+  // Bottom-up merge sort, stable and bounded as in Sort.
+  for (std::size_t width = 1; width < n; width *= 2) {
+    for (std::size_t lo = 0; lo < n; lo += 2 * width) {
+      const std::size_t mid = std::min(n, lo + width);
+      const std::size_t hi = std::min(n, lo + 2 * width);
+      std::size_t i = lo, j = mid, k = lo;
+      while (i < mid && j < hi) tmp[k++] = before(order[j], order[i]) ? order[j++] : order[i++];
+      while (i < mid) tmp[k++] = order[i++];
+      while (j < hi) tmp[k++] = order[j++];
+    }
+    order.swap(tmp);
+  }
+  std::vector<detail::Row*> sorted(n);
+  for (std::size_t i = 0; i < n; ++i) sorted[i] = rows[static_cast<std::size_t>(order[i])];
+  ReorderWriterLocked(sorted);
   return !stopped;
 }
 

@@ -161,6 +161,21 @@ class ListView {
   // false when it was stopped.
   using Compare = std::function<int(const RowRef&, const RowRef&)>;
   bool Sort(const Compare& compare, const std::function<bool()>& stop = nullptr);
+  // The same over the rows' positions before the sort, so that a caller can
+  // compare data it computed once per row (compare(a, b) < 0: the row that
+  // was at a goes before the one at b). Rows added or removed by others wait
+  // until the sort is done.
+  using IndexCompare = std::function<int(int, int)>;
+  bool SortIndexed(const IndexCompare& compare, const std::function<bool()>& stop = nullptr);
+
+  // Puts the rows in a new order: row i becomes the row that was at
+  // order[i]. False (nothing changes) unless order holds every present
+  // position once.
+  bool Reorder(const std::vector<int>& order);
+  // Calls f for every row in order. The row must not be kept, and f must
+  // not call back into this store; rows may be added or removed by others
+  // between slices of the walk.
+  void ForEachRow(const std::function<void(int, const RowRef&)>& f) const;
 
   // ---- views
   std::uint64_t ChangeCounter() const { return changes_.load(std::memory_order_acquire); }
@@ -183,7 +198,10 @@ class ListView {
   void UnlinkLocked(detail::Row* row);
   void RelocateLocked(detail::Row* from, detail::Row* to);
   void ResyncSelectionLocked(const std::vector<detail::Row*>& rows);
-  void RebuildLocked(std::vector<detail::Row*>& rows);
+  // rehash: column 0 of the rows changed since their hashes were taken.
+  void RebuildLocked(std::vector<detail::Row*>& rows, bool rehash = true);
+  // Puts the same rows in a new order (the caller holds write_mutex_ only).
+  void ReorderWriterLocked(const std::vector<detail::Row*>& rows);
   void FreeTreeLocked();
   void CollectLocked(std::vector<detail::Row*>& out) const;
   void Touch() { changes_.fetch_add(1, std::memory_order_acq_rel); }

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,7 +12,6 @@
 #include "list/list_kinds.h"
 #include "platform/text.h"
 #include "support/recording_ui.h"
-#include "support/scratch_dir.h"
 
 namespace lt {
 namespace {
@@ -31,10 +29,8 @@ struct ListSortTest : ::testing::Test {
   EscUi ui;
   MainList list{ui};
   ListSorter sorter{list};
-  testing::ScratchDir scratch{"lt-sort"};
 
   void SetUp() override {
-    sorter.folders.temporaryDir = scratch.dir();
     list.ClearMainList(0);
     list.duplicateMode = 0;
   }
@@ -179,12 +175,12 @@ TEST_F(ListSortTest, RowLimitChoosesTheMethodNotTheOrder) {
   }
 }
 
-// The dump carries every cell through, line breaks and backslashes included.
-TEST_F(ListSortTest, DumpedSortKeepsEveryCell) {
+// A large sort moves whole rows: every cell stays with its row.
+TEST_F(ListSortTest, LargeSortKeepsRowsWhole) {
   Rows rows;
   for (int i = 0; i < 6000; ++i)
-    rows.push_back({Format("http://h/%d", (i * 37) % 6000), i % 3 ? "" : Format("t\r\n%d\\n", i),
-                    Format("/f/%d", i), "2020/01/01, 00:00:00", "1"});
+    rows.push_back({Format("http://h/%d", (i * 37) % 6000), i % 3 ? "" : Format("t\r\n%d", i),
+                    Format("/f/%d", i), "2020/01/01, 00:00:00", Format("%d", i)});
   Fill(rows);
   const Rows before = Sorted(Table());
   Sort(0, kSortLength);
@@ -193,23 +189,9 @@ TEST_F(ListSortTest, DumpedSortKeepsEveryCell) {
   EXPECT_TRUE(std::is_sorted(urls.begin(), urls.end(), [](const std::string& a, const std::string& b) {
     return a.size() < b.size();
   }));
-  // Nothing is left behind in the temporary folder.
-  EXPECT_TRUE(std::filesystem::is_empty(scratch.dir()));
-}
-
-TEST_F(ListSortTest, SortsInPlaceWhenNoFolderTakesTheDump) {
-  sorter.folders.temporaryDir = scratch.Path("missing");
-  sorter.folders.dataDir = "";
-  Rows rows;
-  for (int i = 0; i < 5001; ++i) rows.push_back({Format("http://h/%d", 5001 - i)});
-  Fill(rows);
-  Sort(0, kSortNumber);  // the trailing "/n" is no leading number: all keys 0, order kept
-  EXPECT_EQ(list.view().RowCount(), 5001);
-  Sort(0, kSortLength);
-  const std::vector<std::string> urls = Column(0);
-  EXPECT_TRUE(std::is_sorted(urls.begin(), urls.end(), [](const std::string& a, const std::string& b) {
-    return a.size() < b.size();
-  }));
+  // Equal keys keep their order: rows of one length stay in the former order.
+  Sort(0, kSortNumber);  // "http..." has no leading number: every key is equal
+  EXPECT_EQ(Column(0), urls);
 }
 
 // A stop at any point leaves every row in the list, whole.

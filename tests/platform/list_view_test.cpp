@@ -165,6 +165,47 @@ TEST(ListView, SortIsStableAndCanBeStopped) {
   EXPECT_EQ(std::count(seen.begin(), seen.end(), true), 500);
 }
 
+// After a reorder the lookups walk rows sharing a key or a param in their
+// new position order, as a scan of the list would find them.
+TEST(ListView, SortIndexedKeepsChainsInTheNewOrder) {
+  ListView v;
+  WithColumns(v, 2);
+  const int n = 3000;
+  std::vector<int> order;
+  for (int i = 0; i < n; ++i) {
+    const std::string key = "k" + std::to_string((i * 31) % 40);  // 40 keys, 75 rows each
+    const std::string_view cells[] = {key, std::to_string(i)};
+    v.InsertRow(i, cells, 0, static_cast<std::uint32_t>(i % 25));  // 25 params
+    order.push_back((i * 7919) % n);
+  }
+  v.SetState(17, kRowSelected, kRowSelected);
+  const std::string selectedValue = v.CellText(17, 1);
+  // Ordered by a number computed per original position.
+  EXPECT_TRUE(v.SortIndexed([&](int a, int b) { return order[a] - order[b]; }));
+  for (int i = 1; i < n; ++i) ASSERT_LT(order[std::stoi(v.CellText(i - 1, 1))], order[std::stoi(v.CellText(i, 1))]);
+  for (int i = 0; i < n; ++i) {
+    const std::string key = v.CellText(i, 0);
+    int scan = -1;
+    for (int j = i + 1; j < n && scan < 0; ++j)
+      if (v.CellText(j, 0) == key) scan = j;
+    ASSERT_EQ(v.FindExact(key, i), scan) << i;
+    int byParam = -1;
+    for (int j = i + 1; j < n && byParam < 0; ++j)
+      if (v.Param(j) == v.Param(i)) byParam = j;
+    ASSERT_EQ(v.FindParam(v.Param(i), i), byParam) << i;
+  }
+  EXPECT_EQ(v.FindExact("k0", -1), [&] {
+    for (int j = 0; j < n; ++j)
+      if (v.CellText(j, 0) == "k0") return j;
+    return -1;
+  }());
+  EXPECT_EQ(v.CellText(v.NextWithState(-1, kRowSelected), 1), selectedValue) << "selection moves with its row";
+  // The tree still takes insertions and deletions.
+  EXPECT_GE(v.InsertRow(5, "new", 0, 99), 0);
+  EXPECT_TRUE(v.DeleteRow(0));
+  EXPECT_EQ(v.RowCount(), n);
+}
+
 TEST(ListView, RowLimitRefusesAndChangeCounterMoves) {
   ListView v;
   WithColumns(v, 1);
