@@ -37,9 +37,11 @@ void FillList(lt::MainList& list, int n) {
                                            static_cast<int>(rng() % 24), static_cast<int>(rng() % 60),
                                            static_cast<int>(rng() % 60));
     list.pendingColumnText[2] = lt::FormatThousands(rng() % 5'000'000);
-    std::mt19937 urlRng(static_cast<unsigned>(id));
-    const std::string url = lt::Format("http://%s/articles/item-%u-%d.html", kHosts[urlRng() % 5],
-                                       static_cast<unsigned>(urlRng() % 100000), id);
+    // The same id gives the same URL (a cheap mix instead of a seeded engine).
+    std::uint64_t h = static_cast<std::uint64_t>(id) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
+    const std::string url = lt::Format("http://%s/articles/item-%u-%d.html", kHosts[h % 5],
+                                       static_cast<unsigned>((h >> 8) % 100000), id);
     list.AddListItem(url, id % 3 == 0 ? lt::Format("Title of page %d", id) : std::string(), 0);
   }
 }

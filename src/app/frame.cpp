@@ -70,6 +70,30 @@ Frame::Frame(UiPort& ui, AppPaths paths, bool textPaneOnly)
     driver_.ReportSearchResult(count, mode == kLoadAppend ? 1 : 0);
   };
   BindSettings(textPaneOnly);
+  sorter_.singleFileResult = [this] {
+    return driver_.searchFromFiles && driver_.selectedFileCount == 1;
+  };
+  // "Remove other Session" removes with the messages of the text-file removal.
+  session_.removeDomainRows = [this] { tools_.RemoveRowsListedInDomainView(0); };
+  tools_.replace.find = settings_.replaceText;
+  tools_.replace.with = settings_.replaceWith;
+  ApplyReplaceOptionStrings(tools_.replace, settings_.replaceOptions1, settings_.replaceOptions2);
+}
+
+void Frame::SaveReplaceSettings() {
+  Settings& s = settings_;
+  s.replaceText = std::string(std::string_view(tools_.replace.find).substr(0, 127));
+  s.replaceWith = std::string(std::string_view(tools_.replace.with).substr(0, 127));
+  s.replaceOptions1 = ReplaceOptionString1(tools_.replace);
+  s.replaceOptions2 = ReplaceOptionString2(tools_.replace);
+  if (!s.settingsWritable || paths_.settingsFile.empty() || textPaneOnly_) return;
+  IniFile ini;
+  ini.Load(paths_.settingsFile);  // a missing file is made
+  ini.Set("REPLACETEXT", "Reptext", s.replaceText);
+  ini.Set("REPLACETEXT", "Repwith", s.replaceWith);
+  ini.Set("REPLACETEXT", "Repopt1", s.replaceOptions1);
+  ini.Set("REPLACETEXT", "Repopt2", s.replaceOptions2);
+  ini.Save(paths_.settingsFile);
 }
 
 // The folders offered first in the directory history: the user's usual
@@ -501,6 +525,20 @@ bool Frame::Command(int id) {
     case cmd::kRebuildDomains:
       driver_.rebuildDomainsAfterSearch = !driver_.rebuildDomainsAfterSearch;
       return true;
+    case cmd::kFindInList: {
+      if (!tools_.CanOpenFind()) return false;
+      tools_.find.captions = tools_.ShownCaptions();
+      // Nothing found keeps the dialog open.
+      while (Ask("SEARCHDLG", tools_.find))
+        if (tools_.FindAccepted()) break;
+      return true;
+    }
+    case cmd::kFindNext:
+    case cmd::kFindPrevious:
+      if (!tools_.CanOpenFind()) return false;
+      if (TrimBlanks(tools_.find.text).empty()) return Command(cmd::kFindInList);
+      tools_.FindAgain(id == cmd::kFindNext);
+      return true;
     default:
       break;
   }
@@ -661,6 +699,51 @@ bool Frame::Command(int id) {
     case cmd::kHitRatesOverAll:
       list_.PrepareHitRates(0);
       return true;
+    case cmd::kRemoveDupes:
+      sorter_.RemoveDuplicates();
+      return true;
+    case cmd::kSortLength:
+    case cmd::kSortEnding:
+    case cmd::kSortSymbol:
+    case cmd::kSortNumber:
+    case cmd::kSortTrailingFile:
+    case cmd::kSortTrailingRemote:
+      sorter_.SortCommand(id);
+      return true;
+    case cmd::kSelectByText:
+      tools_.select.captions = tools_.ShownCaptions();
+      if (Ask("SELECTDLG", tools_.select)) tools_.StartSelect();
+      return true;
+    case cmd::kDeleteByText:
+      tools_.remove.captions = tools_.ShownCaptions();
+      if (Ask("DELETEDLG", tools_.remove)) tools_.StartDelete();
+      return true;
+    case cmd::kReplaceText:
+      tools_.replace.captions = tools_.ShownCaptions();
+      if (!Ask("REPLACEDLG", tools_.replace)) return true;
+      SaveReplaceSettings();
+      tools_.StartReplace();
+      return true;
+    case cmd::kEditListEntry: {
+      EditEntryOptions o;
+      tools_.FillEditEntry(o);
+      o.showSaveToFile = session_.sessionLoaded && !list_.domainViewShown;
+      o.saveToFile = session_.saveEditsToSession;
+      if (Ask("RENAMEDLG", o)) tools_.ApplyEditEntry(o);
+      return true;
+    }
+    case cmd::kRemoveListedItems: {
+      // Only for the main list, with more than one row.
+      if (list_.domainViewShown || list_.view().RowCount() < 2) return true;
+      tools_.removeListed.captions.clear();
+      for (int c = 0; c < list_.columnCount(); ++c)
+        tools_.removeListed.captions.push_back(list_.columnCaption(c));
+      if (!Ask("REMTXTDLG", tools_.removeListed)) return true;
+      OpenFilesOptions file;
+      if (!Ask("OPENTEXTFILE", file) || file.paths.empty()) return true;
+      tools_.StartRemoveListed(file.paths[0]);
+      return true;
+    }
     case cmd::kUnescapeUrls:
     case cmd::kUnescapeUrlsContext:
       return StartUrlRewrite(list_, UrlRewrite::kUnescape);

@@ -17,6 +17,8 @@
 #include "engine/restrictions.h"
 #include "engine/search_kind.h"
 #include "export/list_export.h"
+#include "list/list_sort.h"
+#include "list/list_tools.h"
 #include "list/main_list.h"
 #include "net/read_internet_file.h"
 #include "persist/session.h"
@@ -113,6 +115,10 @@ class Frame {
   SessionContext& session() { return session_; }
   Settings& settings() { return settings_; }
   InternetFileReader& internetFile() { return internetFile_; }
+  ListSorter& sorter() { return sorter_; }
+  ListTools& tools() { return tools_; }
+  // Keeps the Replace dialog's texts and options in the settings file.
+  void SaveReplaceSettings();
   // The recent sessions changed (the window rebuilds its menu).
   std::function<void()> onRecentSessionsChanged;
   // Settings that the window shows changed (Options, loaded settings).
@@ -181,6 +187,8 @@ class Frame {
   Settings settings_;
   bool textPaneOnly_ = false;
   InternetFileReader internetFile_{ui_, list_};
+  ListSorter sorter_{list_};
+  ListTools tools_{list_, session_};
   StartupState startup_;
   bool closeRequested_ = false;
   int exitCode_ = 0;

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QApplication>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QTableView>
 #include <QTextEdit>
@@ -16,6 +17,7 @@
 #include <set>
 
 #include "app/qt/commands.h"
+#include "app/qt/dialog_list_tools.h"
 #include "app/qt/list_model.h"
 #include "app/qt/qt_ui.h"
 
@@ -226,6 +228,67 @@ TEST(MainWindowSettingsTest, SettingsShownAndWrittenAtClose) {
   EXPECT_NE(text.find("00640004800000000000"), std::string::npos) << text;
   EXPECT_NE(text.find("R12=0100000110001"), std::string::npos) << text;
   fs::remove_all(home);
+}
+
+}  // namespace
+}  // namespace lt::qt
+
+namespace lt::qt {
+namespace {
+
+class MainWindowListToolsTest : public MainWindowTest {};
+
+TEST_F(MainWindowListToolsTest, HeaderClicksSortAndTheTableShowsTheStoresSelection) {
+  MainList& list = frame_.list();
+  for (const char* u : {"http://b.example/", "http://a.example/long", "http://c.example/x"})
+    list.AddListItem(u, "", 0);
+  Settle();
+  // Column 0 ascending is the store's own order; a second click reverses it.
+  window_.table()->horizontalHeader()->sectionClicked(0);
+  Settle();
+  window_.table()->horizontalHeader()->sectionClicked(0);
+  Settle();
+  EXPECT_EQ(list.view().CellText(0, 0), "http://c.example/x");
+  EXPECT_FALSE(list.sortedByColumn0);
+  EXPECT_FALSE(window_.action(1488)->isEnabled()) << "domains need the column-0 order";
+
+  // Select chooses rows in the store; the table shows them.
+  ui_.SetDialogHook([this](std::string_view name, DialogOptions& o) {
+    dialogs_.emplace_back(name);
+    if (name != "SELECTDLG") return false;
+    dynamic_cast<SelectDialogOptions&>(o).containing = "a.example b.example";
+    return true;
+  });
+  ui_.SetAnswerHook([](std::string_view, MsgButtons) { return MsgAnswer::kOk; });
+  EXPECT_TRUE(window_.RunCommand(cmd::kSelectByText));
+  Settle();
+  QApplication::processEvents();
+  EXPECT_EQ(window_.table()->selectionModel()->selectedRows().size(), 2);
+  EXPECT_EQ(list.view().SelectedCount(), 2);
+}
+
+TEST_F(MainWindowListToolsTest, DeleteDialogStaysOpenAndIsOnlyOnce) {
+  MainList& list = frame_.list();
+  for (const char* u : {"http://b.example/", "http://a.example/"}) list.AddListItem(u, "", 0);
+  Settle();
+  EXPECT_TRUE(window_.RunCommand(cmd::kDeleteByText));
+  auto* dialog = window_.findChild<DeleteDialog*>();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_FALSE(window_.RunCommand(cmd::kDeleteByText));
+  EXPECT_EQ(questions_.back(), "Currently unavailable !");
+  DeleteDialogOptions o;
+  o.containing = "a.example";
+  dialog->Fill(o, {});
+  answer_ = MsgAnswer::kOk;
+  emit dialog->okClicked();
+  Settle();
+  QApplication::processEvents();
+  EXPECT_EQ(list.view().RowCount(), 1);
+  EXPECT_TRUE(dialog->isVisible()) << "the dialog stays for the next deletion";
+  dialog->close();
+  QApplication::processEvents();
+  EXPECT_TRUE(window_.RunCommand(cmd::kDeleteByText));
 }
 
 }  // namespace

@@ -47,6 +47,9 @@ const std::vector<MenuCommand>& MenuCommands() {
       {1442, "&Edit", "&Find in list\tCtrl+F", "Ctrl+F"},
       {1515, "&Edit", "Find &next\tF3", "F3"},
       {1516, "&Edit", "Find pre&vious\tF4", "F4"},
+      {1517, "&Edit", "Select all list entries ..."},
+      {1518, "&Edit", "Delete all list entries ..."},
+      {1519, "&Edit", "Edit List Entry"},
       // View
       {1488, "&View", "&Build domains\tCtrl+M", "Ctrl+M"},
       {1544, "&View", "&Toggle View\tCtrl+Tab", "Ctrl+Tab"},

@@ -6,6 +6,7 @@
 
 #include "app/qt/dialog_directory.h"
 #include "app/qt/dialog_list.h"
+#include "app/qt/dialog_list_tools.h"
 #include "app/qt/dialog_options.h"
 #include "app/qt/dialog_restrict.h"
 #include "app/qt/qt_text.h"
@@ -103,6 +104,15 @@ bool RunDialog(QWidget* parent, std::string_view name, DialogOptions& options,
   if (name == "WARNDLG") return RunForm<WarnDialog, WarnDialogOptions>(parent, options, context);
   if (name == "OPTIONSDLG")
     return RunForm<OptionsDialog, OptionsDialogOptions>(parent, options, context);
+  if (name == "SEARCHDLG") return RunForm<FindDialog, FindDialogOptions>(parent, options, context);
+  if (name == "SELECTDLG")
+    return RunForm<SelectDialog, SelectDialogOptions>(parent, options, context);
+  if (name == "REPLACEDLG")
+    return RunForm<ReplaceDialog, ReplaceDialogOptions>(parent, options, context);
+  if (name == "RENAMEDLG")
+    return RunForm<EditEntryDialog, EditEntryOptions>(parent, options, context);
+  if (name == "REMTXTDLG")
+    return RunForm<RemoveListedDialog, RemoveListedOptions>(parent, options, context);
   if (name == kSaveFileDialog) return SaveFile(parent, options, context);
   if (name == "OPENFILES")
     return OpenFiles(parent, options, context, "Select Files", "All files (*)", true);

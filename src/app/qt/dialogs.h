@@ -43,7 +43,11 @@ struct DialogContext {
 // (DirectoryDialogOptions), "SEARCHFAVDLG" (FavoritesSearchOptions),
 // "RESTRICTDLG" (RestrictDialogOptions), "SAVEASDLG" (SaveAsOptions),
 // "SAVEFILE" (SaveFileOptions), "SAVEDLG" (ReplaceAppendOptions), "WARNDLG"
-// (WarnDialogOptions), "OPTIONSDLG" (OptionsDialogOptions).
+// (WarnDialogOptions), "OPTIONSDLG" (OptionsDialogOptions), "SEARCHDLG"
+// (FindDialogOptions), "SELECTDLG" (SelectDialogOptions), "REPLACEDLG"
+// (ReplaceDialogOptions), "RENAMEDLG" (EditEntryOptions), "REMTXTDLG"
+// (RemoveListedOptions). DELETEDLG stays open while its worker runs; the
+// main window shows it itself.
 bool RunDialog(QWidget* parent, std::string_view name, DialogOptions& options,
                const DialogContext& context);
 

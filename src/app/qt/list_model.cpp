@@ -1,5 +1,9 @@
 #include "app/qt/list_model.h"
 
+#include <QItemSelection>
+#include <QItemSelectionModel>
+#include <algorithm>
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QTableView>
@@ -111,6 +115,32 @@ bool SelectTableRow(QTableView* table, ListModel* model, int row) {
       index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   table->scrollTo(index);
   return true;
+}
+
+void ShowStoreSelection(QTableView* table, ListModel* model) {
+  model->Refresh();
+  ListView& v = model->view();
+  const int columns = std::max(1, model->columnCount());
+  QItemSelection selection;
+  // Runs of selected rows become one range each.
+  for (int row = v.NextWithState(-1, kRowSelected); row >= 0 && row < model->rowCount();) {
+    int last = row;
+    int next = v.NextWithState(row, kRowSelected);
+    while (next == last + 1) {
+      last = next;
+      next = v.NextWithState(next, kRowSelected);
+    }
+    selection.select(model->index(row, 0), model->index(last, columns - 1));
+    row = next;
+  }
+  QItemSelectionModel* sm = table->selectionModel();
+  sm->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  const int focused = v.NextWithState(-1, kRowFocused);
+  if (focused >= 0 && focused < model->rowCount()) {
+    const QModelIndex index = model->index(focused, 0);
+    sm->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    table->scrollTo(index);
+  }
 }
 
 }  // namespace lt::qt

@@ -52,5 +52,8 @@ void ShowListModel(QTableView* table, ListModel* model);
 // Brings the model up to date, selects row alone and scrolls it into view;
 // false when there is no such row.
 bool SelectTableRow(QTableView* table, ListModel* model, int row);
+// Brings the model up to date and shows the store's selection in table: the
+// selected rows, the focused row as the current one (scrolled into view).
+void ShowStoreSelection(QTableView* table, ListModel* model);
 
 }  // namespace lt::qt

@@ -30,6 +30,7 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QSettings>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -46,6 +47,7 @@
 #include <set>
 
 #include "app/qt/commands.h"
+#include "app/qt/dialog_list_tools.h"
 #include "app/qt/list_model.h"
 #include "app/qt/qt_text.h"
 #include "app/qt/qt_ui.h"
@@ -71,15 +73,18 @@ namespace {
 const std::set<int> kFrameCommands = {1530, 1531, 1532, 1534, 1400, 1405, 1454, 1415, 1420, 1422,
                                       1440, 4221, 1452, 1462, 1465, 1471, 1477, 1478, 1480, 1481,
                                       1482, 5201, 5202, 1455, 6214, 6215, 6216, 6217, 6218, 6219,
-                                      1545, 1439, 4223, 4224, 4225, 4226, 4227, 1456, 5400, 5410, 5420, 1412};
+                                      1545, 1439, 4223, 4224, 4225, 4226, 4227, 1456, 5400, 5410, 5420, 1412,
+                                      1500, 1551, 1552, 1553, 1554, 1555, 1557, 1442, 1515, 1516, 1517,
+                                      1519, 1501, 6424};
 // Commands the window carries out itself.
 const std::set<int> kWindowCommands = {1434, 1435, 1445, 1450, 1451, 1453, 1458, 1488, 1544, 1540,
-                                       1542, 6200, 6202, 6204, 6206, 6208, 6210, 6212, 2114};
+                                       1542, 6200, 6202, 6204, 6206, 6208, 6210, 6212, 2114, 1518};
 
 constexpr int kCmdPrint = 1434, kCmdPrinterFont = 1435, kCmdResize = 1445, kCmdNewWindow = 1450,
               kCmdTextWindow = 1451, kCmdDomainButton = 1453, kCmdExplorer = 1458,
               kCmdBuildDomains = 1488, kCmdToggleView = 1544, kCmdHelp = 1540, kCmdAbout = 1542;
 constexpr int kCmdTestUrlStatus = 2114;
+constexpr int kCmdDeleteByText = 1518;
 
 QIcon ToolbarIcon(int id) {
   QStyle* s = QApplication::style();
@@ -451,6 +456,8 @@ void MainWindow::BuildCentral() {
   connect(table_, &QTableView::doubleClicked, this, &MainWindow::OpenRow);
   connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this] { SyncSelectionToStore(); });
+  connect(table_->horizontalHeader(), &QHeaderView::sectionClicked, this,
+          [this](int column) { SortByHeader(column); });
   auto widths = [this] {
     const ListView& v = frame_.list().view();
     for (int c = 0; c < v.ColumnCount(); ++c)
@@ -465,6 +472,13 @@ void MainWindow::BuildCentral() {
   domainModel_ = new ListModel(frame_.list().domainView(), this);
   ShowListModel(domainTable_, domainModel_);
   connect(domainTable_, &QTableView::doubleClicked, this, &MainWindow::OpenRow);
+  connect(domainTable_->horizontalHeader(), &QHeaderView::sectionClicked, this,
+          [this](int column) { SortByHeader(column); });
+  // Esc asks whether a running sort shall stop.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(escape, &QShortcut::activated, this, [this] {
+    if (frame_.list().operationCode.load() == kOpCallbackSort) ui_.PressEscape();
+  });
   auto* domainSplit = new QSplitter;
   domainSplit->addWidget(domainTree_);
   domainSplit->addWidget(domainTable_);
@@ -526,6 +540,16 @@ void MainWindow::RefreshCommandStates() {
   }
   const int code = frame_.list().operationCode.load();
   if (QAction* a = action(1462)) a->setToolTip(ToolTip(1462, code != 0 && code != 1 && code != 2));
+  // The domains are built from the list's column-0 order.
+  if (!frame_.list().sortedByColumn0)
+    for (int id : {kCmdBuildDomains, kCmdToggleView, static_cast<int>(cmd::kRebuildDomains), kCmdDomainButton})
+      if (QAction* a = action(id)) a->setEnabled(false);
+  if (code == 0 && lastOperation_ != 0) {
+    // A worker may have moved or selected rows: the tables show the store.
+    ShowSelectionFromStore(table_);
+    if (frame_.list().domainViewShown) ShowSelectionFromStore(domainTable_);
+  }
+  lastOperation_ = code;
 }
 
 bool MainWindow::RunCommand(int id) {
@@ -559,6 +583,9 @@ bool MainWindow::RunCommand(int id) {
       break;
     case kCmdTestUrlStatus:
       done = OpenUrlStatusWindow(false);
+      break;
+    case kCmdDeleteByText:
+      done = OpenDeleteDialog();
       break;
     case kCmdBuildDomains:
       if (busy) return false;
@@ -595,6 +622,9 @@ bool MainWindow::RunCommand(int id) {
 
 void MainWindow::HandleMessage(int message, std::intptr_t wparam, std::intptr_t lparam) {
   switch (message) {
+    case kMsgListReordered:
+      ShowSelectionFromStore(frame_.list().domainViewShown ? domainTable_ : table_);
+      break;
     case msg::kRebuildDomains:
       BuildDomains();
       break;
@@ -630,10 +660,26 @@ void MainWindow::RefreshStatus() {
 
 void MainWindow::ShowRow(const ListView& view, int row) {
   QTableView* t = &view == &frame_.list().domainView() ? domainTable_ : table_;
-  if (SelectTableRow(t, static_cast<ListModel*>(t->model()), row)) t->setFocus();
+  auto* model = static_cast<ListModel*>(t->model());
+  model->Refresh();
+  if (row < 0 || row >= model->rowCount()) return;
+  if (view.State(row) & kRowSelected) {
+    // The list chose its selection (with the row focused): show it whole.
+    ShowSelectionFromStore(t);
+  } else {
+    SelectTableRow(t, model, row);
+  }
+  t->setFocus();
+}
+
+void MainWindow::ShowSelectionFromStore(QTableView* table) {
+  syncingSelection_ = true;
+  ShowStoreSelection(table, static_cast<ListModel*>(table->model()));
+  syncingSelection_ = false;
 }
 
 void MainWindow::SyncSelectionToStore() {
+  if (syncingSelection_) return;
   ListView& v = frame_.list().view();
   v.SetState(-1, kRowSelected | kRowFocused, 0);
   for (const QModelIndex& i : table_->selectionModel()->selectedRows())
@@ -724,6 +770,9 @@ void MainWindow::ShowContextMenu(const QPoint& at) {
     a->setEnabled(IsAvailable(4228));
   }
   menu.addSeparator();
+  for (int id : {1442, 1517, 1518, 1519, 1501, 1500})
+    if (QAction* a = action(id)) menu.addAction(a);
+  menu.addSeparator();
   menu.addAction(action(1422));
   menu.addAction(action(kCmdExplorer));
   action(kCmdExplorer)->setText("Explorer");
@@ -746,6 +795,44 @@ std::string MainWindow::RowPath() const {
     }
   }
   return {};
+}
+
+void MainWindow::SortByHeader(int column) {
+  if (frame_.list().operationCode.load() != 0) return;
+  SyncSelectionToStore();
+  frame_.sorter().SortMainList(column, kSortColumn);
+  RefreshCommandStates();
+}
+
+bool MainWindow::OpenDeleteDialog() {
+  if (deleteDialog_) {
+    ui_.MessageBox("Currently unavailable !", kProgramName, MsgIcon::kInformation, MsgButtons::kOk);
+    return false;
+  }
+  ListTools& tools = frame_.tools();
+  tools.remove.captions = tools.ShownCaptions();
+  auto* dialog = new DeleteDialog(this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->Fill(tools.remove, ui_.dialogContext());
+  deleteDialog_ = dialog;
+  tools.onDeleteDone = [this] {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (deleteDialog_) deleteDialog_->SetBusy(false);
+          RefreshCommandStates();
+        },
+        Qt::QueuedConnection);
+  };
+  connect(dialog, &DeleteDialog::okClicked, this, [this, dialog] {
+    ListTools& t = frame_.tools();
+    dialog->Read(t.remove);
+    SyncSelectionToStore();
+    if (t.StartDelete()) dialog->SetBusy(true);
+    RefreshCommandStates();
+  });
+  dialog->show();
+  return true;
 }
 
 UrlStatusWindow* MainWindow::urlStatusWindow() const {

@@ -30,6 +30,7 @@ class QTreeWidget;
 
 namespace lt::qt {
 
+class DeleteDialog;
 class ListModel;
 class QtUi;
 class UrlStatusWindow;
@@ -104,6 +105,12 @@ class MainWindow : public QMainWindow {
   void ResizeColumns();
   void TextPaneCommand(int id);
   void SyncSelectionToStore();
+  // Shows the store's selection (chosen by the list's own commands) in table.
+  void ShowSelectionFromStore(QTableView* table);
+  // A click on a column header of the shown list sorts it by that column.
+  void SortByHeader(int column);
+  // DELETEDLG stays open while its worker runs; a second one is refused.
+  bool OpenDeleteDialog();
   void ReadSearchBar();
   void SaveGeometry();
   void RestoreGeometry();
@@ -148,6 +155,9 @@ class MainWindow : public QMainWindow {
   QFont printerFont_;
   bool domainsBuilt_ = false;
   QPointer<UrlStatusWindow> urlStatus_;
+  QPointer<DeleteDialog> deleteDialog_;
+  bool syncingSelection_ = false;
+  int lastOperation_ = 0;
 };
 
 // Runs the window for a start from the command line; returns the exit

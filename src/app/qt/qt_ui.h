@@ -5,6 +5,8 @@
 // waits; private messages are queued to the window in order.
 #pragma once
 
+#include <atomic>
+
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -61,6 +63,9 @@ class QtUi : public QObject, public UiPort {
   void PostPrivateMessage(int message, std::intptr_t wparam, std::intptr_t lparam) override;
   bool AskDialog(std::string_view dialog, DialogOptions& options) override;
   bool SetClipboardText(std::string_view text) override;
+  bool TakeEscapePress() override { return escape_.exchange(false); }
+  // The window saw Esc while a sort that asks about it runs.
+  void PressEscape() { escape_.store(true); }
 
  signals:
   // Something the status bar shows changed (emitted at most once per tick).
@@ -83,6 +88,7 @@ class QtUi : public QObject, public UiPort {
   int progress_ = -1;
   bool waitCursor_ = false;
   bool dirty_ = false;
+  std::atomic<bool> escape_{false};
   QTimer tick_;
   std::map<int, QTimer*> timers_;
 };
