@@ -174,7 +174,8 @@ TEST(ListView, SortIndexedKeepsChainsInTheNewOrder) {
   std::vector<int> order;
   for (int i = 0; i < n; ++i) {
     const std::string key = "k" + std::to_string((i * 31) % 40);  // 40 keys, 75 rows each
-    const std::string_view cells[] = {key, std::to_string(i)};
+    const std::string value = std::to_string(i);
+    const std::string_view cells[] = {key, value};
     v.InsertRow(i, cells, 0, static_cast<std::uint32_t>(i % 25));  // 25 params
     order.push_back((i * 7919) % n);
   }
