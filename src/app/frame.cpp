@@ -759,6 +759,11 @@ bool Frame::Command(int id) {
     list_.PrepareHitRates(id - kCmdHitRatesFirst + 1);
     return true;
   }
+  if (id >= kCmdThirdColumnFirst && id < kCmdThirdColumnFirst + kListColumns) {
+    // "By &Column" of the sort menu: as a click on that column's header.
+    sorter_.SortMainList(id - kCmdThirdColumnFirst, kSortColumn);
+    return true;
+  }
   if (id >= kCmdDeleteColumnFirst && id < kCmdDeleteColumnFirst + kMaxColumns) {
     list_.DeleteListColumn(id - kCmdDeleteColumnFirst);
     return true;

@@ -57,6 +57,10 @@ TEST_F(FrameListToolsTest, SortAndRemoveDuplicates) {
   EXPECT_TRUE(Run(cmd::kSortLength));
   EXPECT_TRUE(Run(cmd::kSortLength));
   EXPECT_EQ(Urls().front(), "http://b.example/long/path");
+  // "By &Column" sorts as a header click: column 0 ascending, then reversed.
+  EXPECT_TRUE(Run(kCmdThirdColumnFirst));
+  EXPECT_TRUE(Run(kCmdThirdColumnFirst));
+  EXPECT_EQ(Urls(), (std::vector<std::string>{"http://b.example/long/path", "http://a.example/"}));
   frame.list().operationCode.store(9);
   EXPECT_FALSE(frame.Command(cmd::kSortLength)) << "busy";
   frame.list().operationCode.store(0);

@@ -293,6 +293,7 @@ void MainWindow::BuildMenus() {
     }
     if (c.id == 1500) deleteColumnMenu_ = MenuFor("&Edit")->addMenu("&Delete Column");
     if (c.id == 1439) perColumnMenu_ = MenuFor("&View|Hit &rates")->addMenu("Per &Column");
+    if (c.id == 1554) sortColumnMenu_ = MenuFor("&Edit|&Sort Items by")->addMenu("By &Column");
   }
   // Commands without a menu entry of their own, still reachable by id.
   for (int id : {1440, 4221, 1450, 1451, 1453, 1458, 4224, 4225, 4226, 4227, 6200, 6202, 6204, 6206,
@@ -524,6 +525,7 @@ bool MainWindow::IsAvailable(int id) const {
     return true;
   }
   return (id >= kCmdHitRatesFirst && id < kCmdHitRatesFirst + kListColumns) ||
+         (id >= kCmdThirdColumnFirst && id < kCmdThirdColumnFirst + kListColumns) ||
          (id >= kCmdDeleteColumnFirst && id < kCmdDeleteColumnFirst + kMaxColumns) ||
          (id >= cmd::kReopenFirst && id < cmd::kReopenFirst + kRecentFilesCount) ||
          (id >= kCmdRecentSessionFirst && id < kCmdRecentSessionFirst + kRecentSessionCount);
@@ -704,6 +706,7 @@ void MainWindow::RebuildColumnMenus() {
   };
   fill(deleteColumnMenu_, menus.deleteColumn);
   fill(perColumnMenu_, menus.perColumn);
+  fill(sortColumnMenu_, menus.third);
 }
 
 void MainWindow::RebuildRecentSessions() {
@@ -765,6 +768,7 @@ void MainWindow::ShowContextMenu(const QPoint& at) {
   QMenu* sort = menu.addMenu(urls ? "&Sort Urls by" : "&Sort Items by");
   for (int id : {1551, 1552, 1555, 1557, 1553, 1554})
     if (QAction* a = action(id)) sort->addAction(a);
+  if (sortColumnMenu_) sort->addMenu(sortColumnMenu_);
   if (list.ListKind == 31) {
     QAction* a = menu.addAction("&Delete Duplicates from Disk");
     a->setEnabled(IsAvailable(4228));

@@ -132,6 +132,7 @@ class MainWindow : public QMainWindow {
   std::vector<QAction*> recentSessionActions_;
   QMenu* deleteColumnMenu_ = nullptr;
   QMenu* perColumnMenu_ = nullptr;
+  QMenu* sortColumnMenu_ = nullptr;  // the third column menu: sort by a column
   QToolBar* toolbar_ = nullptr;
   QToolBar* searchBar_ = nullptr;
   QRadioButton* kindHttp_ = nullptr;   // 4800
