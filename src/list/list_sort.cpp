@@ -65,21 +65,23 @@ int LocaleCompare(std::string_view a, std::string_view b) {
   return Sign(std::strcoll(x.c_str(), y.c_str()));
 }
 
-// The byte-inverting table of descending text keys: a folded byte b becomes
-// 255 - b, written as two hex digits, so the ascending order of the keys is
-// the descending order of the texts. A closing "Z" (above every hex digit)
-// makes a text sort after the longer texts it begins.
+// Text keys are compared byte by byte, as they are: an ascending key is the
+// text through the lower-case table (so the order is the store's own,
+// without regard to case), a descending one each folded byte b as 255 - b.
+// The closing byte 255 makes a text sort after the longer texts it begins.
+std::string FoldedKey(std::string_view t) {
+  std::string out(t);
+  for (char& c : out) c = static_cast<char>(FoldByte(static_cast<unsigned char>(c)));
+  return out;
+}
+
 std::string InvertedKey(std::string_view t, std::size_t maxChars) {
-  static const char kHex[] = "0123456789ABCDEF";
   const std::size_t n = std::min(t.size(), maxChars);
   std::string out;
-  out.reserve(2 * n + 1);
-  for (std::size_t i = 0; i < n; ++i) {
-    const unsigned char v = static_cast<unsigned char>(255 - FoldByte(static_cast<unsigned char>(t[i])));
-    out += kHex[v >> 4];
-    out += kHex[v & 15];
-  }
-  out += 'Z';
+  out.reserve(n + 1);
+  for (std::size_t i = 0; i < n; ++i)
+    out += static_cast<char>(255 - FoldByte(static_cast<unsigned char>(t[i])));
+  out += '\xFF';
   return out;
 }
 
@@ -152,7 +154,7 @@ std::string SortKey(int keyMode, std::string_view text, int image, SortClass cls
     }
     case kKeyEnding:
       if (text.empty()) return {};
-      return descending ? InvertedKey(Reversed(text), 128) : Reversed(text);
+      return descending ? InvertedKey(Reversed(text), 1024) : FoldedKey(Reversed(text));
     case kKeySymbol:
       return Format("%03d", descending ? 999 - std::clamp(image, 0, 999) : std::clamp(image, 0, 999));
     case kKeyNumber:
@@ -178,7 +180,7 @@ std::string SortKey(int keyMode, std::string_view text, int image, SortClass cls
         const std::string_view t = text.substr(0, 64);
         return Format("%9.*s", static_cast<int>(t.size()), t.data());
       }
-      return InvertedKey(PadNumberKey(text.substr(0, 64)), 128);
+      return InvertedKey(PadNumberKey(text.substr(0, 64)), 64);
     }
     case SortClass::kIp:
       return IpSortKey(text, descending);
@@ -186,7 +188,7 @@ std::string SortKey(int keyMode, std::string_view text, int image, SortClass cls
     case SortClass::kDate:
       break;
   }
-  return descending ? InvertedKey(text, 128) : std::string(text);
+  return descending ? InvertedKey(text, 1024) : FoldedKey(text);
 }
 
 // ---------------------------------------------------------------- comparison
@@ -434,7 +436,7 @@ namespace {
 std::uint64_t KeyHead(std::string_view key) {
   std::uint64_t head = 0;
   for (std::size_t i = 0; i < 8; ++i)
-    head = (head << 8) | (i < key.size() ? FoldByte(static_cast<unsigned char>(key[i])) : 0u);
+    head = (head << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
   return head;
 }
 
@@ -518,7 +520,11 @@ void ListSorter::SortByKeys(ListView& view, SortFlags& flags, int keyMode, int c
     auto keyOf = [&](std::size_t i) { return std::string_view(pool).substr(spans[i].first, spans[i].second); };
     std::size_t shared = keyOf(0).size();
     for (std::size_t i = 1; i < spans.size() && shared > 0; ++i)
-      shared = std::min(shared, FoldedCommonPrefix(keyOf(0), keyOf(i)));
+      shared = std::min(shared, static_cast<std::size_t>(
+                                    std::mismatch(keyOf(0).begin(), keyOf(0).begin() + shared, keyOf(i).begin(),
+                                                  keyOf(i).end())
+                                        .first -
+                                    keyOf(0).begin()));
     struct Entry {
       std::uint64_t head;
       std::uint32_t index;
@@ -527,10 +533,10 @@ void ListSorter::SortByKeys(ListView& view, SortFlags& flags, int keyMode, int c
     for (std::size_t i = 0; i < spans.size(); ++i)
       entries[i] = {KeyHead(keyOf(i).substr(shared)), static_cast<std::uint32_t>(i)};
     if (progress) ui.ProgressSet(85);
-    // Ascending as the store compares column 0; equal keys keep their order.
+    // Ascending by key; equal keys keep their order.
     std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
       if (a.head != b.head) return a.head < b.head;
-      return CompareFolded(keyOf(a.index).substr(shared), keyOf(b.index).substr(shared)) < 0;
+      return keyOf(a.index).substr(shared).compare(keyOf(b.index).substr(shared)) < 0;
     });
     pool = {};
     spans = {};

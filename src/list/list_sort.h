@@ -68,9 +68,10 @@ enum class SortClass { kText, kNumber, kSize, kOffset, kLine, kIp, kDate };
 // The class of column `column` of type `type` (header and key sorts).
 SortClass SortClassOf(int type, int column);
 
-// The key (without the prefix) of one row in a key mode. `text` is the row's
-// column-0 text for the length, ending and number modes and the sort
-// column's text for the column mode; `image` is the row's image index.
+// The key of one row in a key mode; keys compare byte by byte, and their
+// ascending order is the order of the rows. `text` is the row's column-0
+// text for the length, ending and number modes and the sort column's text
+// for the column mode; `image` is the row's image index.
 std::string SortKey(int keyMode, std::string_view text, int image, SortClass cls,
                     bool descending);
 

@@ -94,8 +94,7 @@ TEST_F(ListSortTest, TrailingNumberSortsNumerically) {
   EXPECT_EQ(Column(2).front(), "/d/file100");
 }
 
-// The key of every class sorts its values in order both ways under the
-// store's ascending order, which compares through the lower-case table.
+// The key of every class sorts its values in order both ways.
 TEST_F(ListSortTest, KeysOrderEveryClassBothWays) {
   struct Case {
     int keyMode;
@@ -103,7 +102,7 @@ TEST_F(ListSortTest, KeysOrderEveryClassBothWays) {
     std::vector<std::string> ascending;  // texts in ascending order
   };
   const std::vector<Case> cases = {
-      {kKeyColumn, SortClass::kText, {"Ab", "abc", "b", "B-2", "z"}},
+      {kKeyColumn, SortClass::kText, {"Ab", "abc", "b", "B-2", "z", "\xC3\xA9t\xC3\xA9"}},
       {kKeyColumn, SortClass::kDate, {"2001/01/02, 10:00:00", "2001/01/02, 10:00:01", "2010/12/31, 00:00:00"}},
       {kKeyColumn, SortClass::kNumber, {"   2", "  10", " 300", "123456789"}},
       {kKeyColumn, SortClass::kLine, {"1", "9", "10", "11"}},
@@ -119,7 +118,7 @@ TEST_F(ListSortTest, KeysOrderEveryClassBothWays) {
       std::vector<std::string> keys;
       for (const std::string& t : c.ascending) keys.push_back(SortKey(c.keyMode, t, 0, c.cls, descending));
       for (std::size_t i = 1; i < keys.size(); ++i) {
-        const int order = CompareFolded(keys[i - 1], keys[i]);
+        const int order = keys[i - 1].compare(keys[i]);
         if (descending) {
           EXPECT_GT(order, 0) << c.ascending[i - 1] << " / " << c.ascending[i] << " mode " << c.keyMode;
         } else {
@@ -129,10 +128,13 @@ TEST_F(ListSortTest, KeysOrderEveryClassBothWays) {
     }
   }
   // Symbols: the image index.
-  EXPECT_LT(CompareFolded(SortKey(kKeySymbol, "x", 3, SortClass::kText, false),
-                          SortKey(kKeySymbol, "x", 12, SortClass::kText, false)), 0);
-  EXPECT_GT(CompareFolded(SortKey(kKeySymbol, "x", 3, SortClass::kText, true),
-                          SortKey(kKeySymbol, "x", 12, SortClass::kText, true)), 0);
+  EXPECT_LT(SortKey(kKeySymbol, "x", 3, SortClass::kText, false), SortKey(kKeySymbol, "x", 12, SortClass::kText, false));
+  EXPECT_GT(SortKey(kKeySymbol, "x", 3, SortClass::kText, true), SortKey(kKeySymbol, "x", 12, SortClass::kText, true));
+  // Case does not count; a text comes before (ascending) or after
+  // (descending) the longer texts it begins.
+  EXPECT_EQ(SortKey(kKeyColumn, "ABC", 0, SortClass::kText, false), SortKey(kKeyColumn, "abc", 0, SortClass::kText, false));
+  EXPECT_LT(SortKey(kKeyColumn, "ab", 0, SortClass::kText, false), SortKey(kKeyColumn, "abc", 0, SortClass::kText, false));
+  EXPECT_GT(SortKey(kKeyColumn, "ab", 0, SortClass::kText, true), SortKey(kKeyColumn, "abc", 0, SortClass::kText, true));
 }
 
 // 2000 rows take the comparison sort (on a worker, with the status text),
