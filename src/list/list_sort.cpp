@@ -601,7 +601,9 @@ void ListSorter::RemoveDuplicatesWorker(ListView& view, bool sorted, bool autoSo
     if (mainView) {
       const int percent = static_cast<int>(100LL * i / total);
       if (percent != lastPercent) {
+        // The row reached stands in the row count while the run lasts.
         ui.ProgressSet(percent);
+        list_.ShowRowCount(std::max(i, 1));
         lastPercent = percent;
       }
     }
