@@ -20,6 +20,7 @@
 
 #include "app/frame.h"
 #include "app/qt/dialog_directory.h"
+#include "app/qt/dialog_list_tools.h"
 #include "app/qt/dialog_options.h"
 #include "app/qt/list_model.h"
 #include "app/qt/main_window.h"
@@ -209,6 +210,19 @@ int main(int argc, char** argv) {
   optionsDialog.show();
   if (!Save(optionsDialog, out, "dialog-options.png")) return 1;
   optionsDialog.hide();
+
+  // (f) Replace Text, cutting the addresses off at their parameters
+  lt::ReplaceDialogOptions replace;
+  replace.mode = lt::ReplaceDialogOptions::kCutOff;
+  replace.find = "?";
+  replace.fromLeft = true;
+  replace.keep = lt::ReplaceDialogOptions::kKeepLeft;
+  replace.captions = {"Url", "Title", "File", "File Date", "File Size"};
+  lt::qt::ReplaceDialog replaceDialog;
+  replaceDialog.Fill(replace, context);
+  replaceDialog.show();
+  if (!Save(replaceDialog, out, "dialog-replace.png")) return 1;
+  replaceDialog.hide();
 
   window.close();
   frame.list().WaitForWorker();
