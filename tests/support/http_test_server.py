@@ -26,6 +26,7 @@ HTTP routes (GET and HEAD):
                            ones answer at once
   /delay?ms=N              200 after N ms (for the benchmarks)
   /page                    a small HTML page with links
+  /big-chunked             /big's 2 MiB in chunks, without Content-Length
 """
 
 import http.server
@@ -177,6 +178,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif path == "/page":
             self._reply(200, PAGE, [("Content-Type", "text/html"),
                                     ("Last-Modified", LAST_MODIFIED)])
+        elif path == "/big-chunked":
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            if self.command != "HEAD":
+                block = BIG_PATTERN * 256
+                for _ in range(BIG_SIZE // len(block)):
+                    self.wfile.write(b"%x\r\n%s\r\n" % (len(block), block))
+                self.wfile.write(b"0\r\n\r\n")
         else:
             self._reply(404, b"not found\n", [("Content-Type", "text/plain")])
 
