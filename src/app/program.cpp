@@ -15,8 +15,10 @@
 
 #include "app/command_line.h"
 #include "app/frame.h"
+#include "net/download.h"
 #include "platform/files.h"
 #include "platform/ini.h"
+#include "platform/text.h"
 #include "platform/ui_headless.h"
 
 namespace lt {
@@ -40,6 +42,11 @@ constexpr const char* kHelp =
     "                 (FILE \"-\" writes to standard output; a bare name is\n"
     "                 taken in the working directory)\n"
     "  -stdin         read standard input (with -save2 or -saveh2: from a pipe)\n"
+    "  -bdown URL...  download the addresses (http, https, ftp; a word naming a\n"
+    "                 text file adds the addresses it lists, one per line) into\n"
+    "                 the working directory, without a window; exit status 0\n"
+    "                 when every file was stored, 1 when some were not (each\n"
+    "                 with its reason on standard error)\n"
     "  --help         this text\n"
     "  --version      the version\n"
     "\n"
@@ -146,6 +153,67 @@ int RunHeadless(const AppPaths& paths, const StartupState& st) {
   return frame.exitCode();
 }
 
+bool IsDownloadAddress(std::string_view w) {
+  return StartsWithFolded(w, "http://") || StartsWithFolded(w, "https://") ||
+         StartsWithFolded(w, "ftp://");
+}
+
+// "-bdown": the batch download of the addresses given, without a window.
+// The files go to the working directory (the program's data folder) under
+// the batch's own names; a name already taken gets a free one.
+int RunBatchDownload(const AppPaths& paths, const StartupState& st) {
+  std::vector<std::string> urls;
+  for (const std::string& word : SplitWords(st.selection)) {
+    if (IsDownloadAddress(word)) {
+      urls.push_back(word);
+      continue;
+    }
+    std::string text;
+    if (!ReadSmallFile(word, text, 16u << 20))
+      return Fail(1, "cannot read " + word + ": " + std::strerror(errno));
+    std::size_t start = 0;
+    while (start < text.size()) {
+      std::size_t end = text.find_first_of("\r\n", start);
+      if (end == std::string::npos) end = text.size();
+      const std::string_view line = TrimBlanks(std::string_view(text).substr(start, end - start));
+      if (IsDownloadAddress(line) && line.size() <= kMaxUrl) urls.emplace_back(line);
+      start = end + 1;
+    }
+  }
+  if (urls.empty())
+    return Fail(2, "-bdown needs addresses (http://, https:// or ftp://) or a text file of them");
+  char cwd[4096];
+  if (getcwd(cwd, sizeof cwd) == nullptr || access(cwd, W_OK | X_OK) != 0)
+    return Fail(1, std::string("cannot write to the working directory: ") + std::strerror(errno));
+
+  HeadlessUi ui(std::cerr);
+  Frame frame(ui, paths);
+  const InetSettings& inet = frame.settings().inet;
+  ListView list;
+  SetupBatchDownloadList(list);
+  for (const std::string& u : urls) {
+    const std::string_view cells[] = {u};
+    list.InsertRow(list.RowCount(), cells, 0, static_cast<std::uint32_t>(list.RowCount()));
+  }
+  BatchDownloadSettings settings;
+  settings.directory = cwd;
+  settings.timeoutSeconds = inet.timeoutSeconds;
+  if (inet.useProxy != 0 && !inet.proxyHistory.empty()) settings.proxy = inet.proxyHistory[0];
+  BatchDownloader downloader(list);
+  BatchDownloadEnd end;
+  downloader.hooks.ended = [&](const BatchDownloadEnd& e) { end = e; };
+  if (!downloader.Start(0, settings)) return Fail(1, "the batch download could not start");
+  downloader.Wait();
+  if (!end.ok && !end.message.empty()) return Fail(1, end.message);
+  // The rows left are the addresses that were not stored.
+  for (int r = 0; r < list.RowCount(); ++r) {
+    const std::string why = list.CellText(r, 1);
+    std::fprintf(stderr, "linktrawl: %s: %s\n", list.CellText(r, 0).c_str(),
+                 why.empty() ? "Can not open Url !" : why.c_str());
+  }
+  return list.RowCount() == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int ProgramEntry(int argc, char** argv, WindowRunner runWindow) {
@@ -169,6 +237,7 @@ int ProgramEntry(int argc, char** argv, WindowRunner runWindow) {
   const bool saves = SavesText(st.automationMode) || SavesHtml(st.automationMode);
   const bool wantsSave = !st.saveTextPath.empty() || !st.saveHtmlPath.empty() ||
                          CommandLineFromArgs(args).find("-save") != std::string::npos;
+  if (st.startAction == kStartBatchDownload) return RunBatchDownload(paths, st);
   if (saves && st.startFile == kStartFileJob)
     return Fail(2, "job files are not part of this build yet");
   if (saves) return RunHeadless(paths, st);

@@ -6,11 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/test_servers.h"
 
 namespace {
 
@@ -187,6 +190,30 @@ TEST_F(ProgramTest, FailuresKeepTheTargetAndSayWhy) {
     EXPECT_NE(r.err.find("cannot read locked"), std::string::npos);
     EXPECT_EQ(Slurp(dir_ / "old.txt"), "precious\n");
   }
+}
+
+// "-bdown" stores the files in the working directory without a window; a
+// file that could not be stored makes the exit status 1, with its reason.
+TEST_F(ProgramTest, BatchDownloadWithoutAWindow) {
+  lt::testing::TestServer& server = lt::testing::SharedHttpServer();
+  ASSERT_TRUE(server.ok());
+  fs::create_directories(dir_ / "dl");
+  Write("dl/list.txt", server.Url("/page") + "\r\nnot an address\r\n");
+  RunResult r = RunProgram(dir_ / "dl", {"-bdown", server.Url("/ok"), "list.txt"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> stored;
+  for (const auto& e : fs::directory_iterator(dir_ / "dl")) stored.push_back(e.path().filename().string());
+  std::sort(stored.begin(), stored.end());
+  EXPECT_EQ(stored, (std::vector<std::string>{"list.txt", "ok.htm", "page.htm"}));
+
+  r = RunProgram(dir_ / "dl", {"-bdown", server.Url("/ok"), server.Url("/status/404")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("/status/404: Error 404"), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::exists(dir_ / "dl" / "ok_001.htm")) << "a second copy never overwrites the first";
+  r = RunProgram(dir_, {"-bdown", "nothing"});
+  EXPECT_EQ(r.status, 1) << "an unreadable list file";
+  r = RunProgram(dir_, {"-bdown"});
+  EXPECT_EQ(r.status, 2);
 }
 
 TEST_F(ProgramTest, HelpAndVersion) {
