@@ -70,6 +70,7 @@ Frame::Frame(UiPort& ui, AppPaths paths, bool textPaneOnly)
     driver_.ReportSearchResult(count, mode == kLoadAppend ? 1 : 0);
   };
   BindSettings(textPaneOnly);
+  SetupProxyList(proxies_);
   sorter_.singleFileResult = [this] {
     return driver_.searchFromFiles && driver_.selectedFileCount == 1;
   };
@@ -78,6 +79,77 @@ Frame::Frame(UiPort& ui, AppPaths paths, bool textPaneOnly)
   tools_.replace.find = settings_.replaceText;
   tools_.replace.with = settings_.replaceWith;
   ApplyReplaceOptionStrings(tools_.replace, settings_.replaceOptions1, settings_.replaceOptions2);
+}
+
+std::string Frame::ProxyFile() const {
+  return ProxyFilePath(settings_.inet.proxyListFile, paths_.programDir);
+}
+
+ProxyListSettings Frame::ProxySettings() const {
+  const auto& f = settings_.inet.proxyList;  // RI18: flags 1, 2 and 4, count 3
+  ProxyListSettings p;
+  p.useList = f[0] != 0;
+  p.deleteTimedOut = f[1] != 0;
+  p.switchEvery = std::max(1, f[2]);
+  p.useOnError999 = f[3] != 0;
+  return p;
+}
+
+void Frame::SetProxySettings(const ProxyListSettings& p) {
+  auto& f = settings_.inet.proxyList;
+  f = {p.useList ? 1 : 0, p.deleteTimedOut ? 1 : 0, p.switchEvery, p.useOnError999 ? 1 : 0};
+}
+
+ProxyListOptions Frame::ProxyOptions() const {
+  const InetSettings& n = settings_.inet;
+  ProxyListOptions o;
+  if (!n.proxyHistory.empty()) o.defaultProxy = n.proxyHistory[0];
+  o.testPage = n.proxyTestPage;
+  auto source = [](const std::string& text) {
+    ProxySource src;
+    const std::size_t bar = text.find('|');
+    src.name = bar == std::string::npos ? std::string() : text.substr(0, bar);
+    src.address = bar == std::string::npos ? text : text.substr(bar + 1);
+    return src;
+  };
+  o.sourceA = source(n.proxySource1);
+  o.sourceB = source(n.proxySource2);
+  return o;
+}
+
+std::string Frame::NextListProxy() {
+  std::lock_guard lk(proxyMutex_);
+  std::string proxy;
+  const std::string file = ProxyFile();
+  if (!NextProxy(proxies_, proxyCursor_, proxy, [&] { LoadProxyFile(proxies_, file); }))
+    return {};
+  return proxy;
+}
+
+void Frame::DropListProxy(const std::string& proxy) {
+  std::lock_guard lk(proxyMutex_);
+  for (int r = 0; r < proxies_.RowCount(); ++r) {
+    if (proxies_.CellText(r, kPxProxy) == proxy) {
+      RemoveProxyRow(proxies_, ProxyRowId(proxies_, r));
+      return;
+    }
+  }
+}
+
+BatchDownloadSettings Frame::DownloadSettings() const {
+  const InetSettings& n = settings_.inet;
+  BatchDownloadSettings d;
+  d.directory = !n.downloadDirectory.empty() ? n.downloadDirectory : settings_.saveDir;
+  d.reflectPaths = n.downloadReflectPaths != 0;
+  d.logUrl = n.downloadLogUrl != 0;
+  d.maxSizeKb = n.downloadMaxSizeKb;
+  d.timeoutSeconds = n.timeoutSeconds;
+  if (n.useProxy != 0 && !n.proxyHistory.empty()) d.proxy = n.proxyHistory[0];
+  const ProxyListSettings p = ProxySettings();
+  d.useProxyList = p.useList;
+  d.switchProxyEvery = p.switchEvery;
+  d.deleteFailedProxy = p.deleteTimedOut;
+  return d;
 }
 
 void Frame::SaveReplaceSettings() {

@@ -21,6 +21,8 @@
 #include "list/list_tools.h"
 #include "list/main_list.h"
 #include "net/read_internet_file.h"
+#include "net/download.h"
+#include "net/proxy_list.h"
 #include "persist/session.h"
 #include "persist/settings.h"
 #include "platform/ui.h"
@@ -115,6 +117,21 @@ class Frame {
   SessionContext& session() { return session_; }
   Settings& settings() { return settings_; }
   InternetFileReader& internetFile() { return internetFile_; }
+  // ---- the one proxy list of the program (the proxy list window shows it,
+  // the batch download rotates through it)
+  ListView& proxies() { return proxies_; }
+  std::string ProxyFile() const;
+  ProxyListSettings ProxySettings() const;
+  void SetProxySettings(const ProxyListSettings& s);
+  ProxyListOptions ProxyOptions() const;
+  // The next proxy of the rotation ("proxies.txt" is loaded into an empty
+  // list first); empty when the list has none.
+  std::string NextListProxy();
+  // Removes a proxy that failed from the list.
+  void DropListProxy(const std::string& proxy);
+  // The batch download's settings from the program's settings (the folder
+  // falls back to the save folder).
+  BatchDownloadSettings DownloadSettings() const;
   ListSorter& sorter() { return sorter_; }
   ListTools& tools() { return tools_; }
   // Keeps the Replace dialog's texts and options in the settings file.
@@ -187,6 +204,9 @@ class Frame {
   Settings settings_;
   bool textPaneOnly_ = false;
   InternetFileReader internetFile_{ui_, list_};
+  ListView proxies_;
+  ProxyCursor proxyCursor_;
+  std::mutex proxyMutex_;  // the rotation is used from download workers
   ListSorter sorter_{list_};
   ListTools tools_{list_, session_};
   StartupState startup_;

@@ -195,11 +195,14 @@ int RunBatchDownload(const AppPaths& paths, const StartupState& st) {
     const std::string_view cells[] = {u};
     list.InsertRow(list.RowCount(), cells, 0, static_cast<std::uint32_t>(list.RowCount()));
   }
-  BatchDownloadSettings settings;
+  // The folder is the working directory; the other choices (Max.Size, the
+  // log, reflected paths, the proxy and the proxy list) are the settings'.
+  BatchDownloadSettings settings = frame.DownloadSettings();
   settings.directory = cwd;
-  settings.timeoutSeconds = inet.timeoutSeconds;
-  if (inet.useProxy != 0 && !inet.proxyHistory.empty()) settings.proxy = inet.proxyHistory[0];
   BatchDownloader downloader(list);
+  downloader.hooks.retries = [&inet] { return inet.downloadRetries; };
+  downloader.hooks.nextProxy = [&frame] { return frame.NextListProxy(); };
+  downloader.hooks.dropProxy = [&frame](const std::string& p) { frame.DropListProxy(p); };
   BatchDownloadEnd end;
   downloader.hooks.ended = [&](const BatchDownloadEnd& e) { end = e; };
   if (!downloader.Start(0, settings)) return Fail(1, "the batch download could not start");

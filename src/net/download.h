@@ -74,13 +74,11 @@ bool CreatePathDirectories(const std::string& filePath, std::string_view under =
 // ---------------------------------------------------------------- one URL
 
 // Messages of the downloads.
-inline constexpr const char* kMsgInvalidParameters = "Invalid Parameters !";
 inline constexpr const char* kMsgCannotConnect = "Can not connect to Internet !";
 inline constexpr const char* kMsgCannotOpenUrl = "Can not open Url !";
 inline constexpr const char* kMsgCannotOpenUrlTimedOut = "Can not open Url (Timed out) !";
 inline constexpr const char* kMsgReadError = "Error reading remote File !";
 inline constexpr const char* kMsgWriteError = "Error writing local File !";
-inline constexpr const char* kMsgNoProxy = "No Proxy found in List !";
 
 struct DownloadOptions {
   std::string url;

@@ -45,9 +45,7 @@ inline constexpr std::size_t kMaxProxyFileBytes = 16u << 20;
 // The program's own messages of the proxy list.
 inline constexpr char kMsgProxyBusy[] = "Currently unavailable !";
 inline constexpr char kMsgProxyListEmpty[] = "List is empty !";
-inline constexpr char kMsgNoProxy[] = "No Proxy found in List !";
 inline constexpr char kMsgProxyActive[] = "Proxy is active !";
-inline constexpr char kMsgInvalidParameters[] = "Invalid Parameters !";
 
 // The guard of every choice of a row to test and of every id handed out:
 // one for the whole process, shared by all proxy lists and test workers.

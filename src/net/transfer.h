@@ -44,6 +44,9 @@ inline constexpr int kMsgTransferEnded = 2391;
 inline constexpr int kMsgFetchDone = 2407;
 // operationCode of Read Internet File.
 inline constexpr int kOpReadInternetFile = 201;
+// Messages shared by the downloads and the proxy list.
+inline constexpr char kMsgInvalidParameters[] = "Invalid Parameters !";
+inline constexpr char kMsgNoProxy[] = "No Proxy found in List !";
 
 // One running transfer. The worker owns the transfer fields; other threads
 // change only the state, the skip and stop flags and the pause state, and

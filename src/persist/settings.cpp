@@ -598,6 +598,22 @@ void ReadInetSettings(const IniFile& ini, bool withJobKeys, InetSettings& n) {
   n.saveMustAll = GetInt(ini, kInet, "AWS1", "1");
   n.saveMustNotAll = GetInt(ini, kInet, "AWS2", "0");
   n.parallelTests = std::clamp(GetInt(ini, kInet, "ParallelTests", "8"), 1, 32);
+  n.proxyTestPage = ini.Get(kInet, "ProxyTestPage", "http://www.example.com/", 1024);
+  n.proxySource1 = ini.Get(kInet, "ProxySource1", "", 1024);
+  n.proxySource2 = ini.Get(kInet, "ProxySource2", "", 1024);
+  if (!withJobKeys) {
+    n.downloadDirectory = ini.Get(kInet, "DL1", "", 1024);
+    const std::vector<std::string> dl = SplitFields(ini.Get(kInet, "DL2", "1;0;0;0;0;0;", 256));
+    auto field = [&](std::size_t k, long long def) {
+      return k < dl.size() && !dl[k].empty() ? std::atoll(dl[k].c_str()) : def;
+    };
+    n.downloadCloseWhenFinished = field(0, 1) != 0;
+    n.downloadLogUrl = field(1, 0) != 0;
+    n.downloadReflectPaths = field(2, 0) != 0;
+    n.downloadMaxSizeKb = std::clamp(field(3, 0), 0LL, 999'999'999LL);
+    n.downloadRetries = static_cast<int>(std::clamp(field(4, 0), 0LL, 99LL));
+    n.downloadDelaySeconds = static_cast<int>(std::clamp(field(5, 0), 0LL, 86'400LL));
+  }
 }
 
 void WriteInetSettings(IniFile& ini, bool withJobKeys, const InetSettings& n) {
@@ -647,6 +663,15 @@ void WriteInetSettings(IniFile& ini, bool withJobKeys, const InetSettings& n) {
   ini.Set(kInet, "AWS1", Number(n.saveMustAll));
   ini.Set(kInet, "AWS2", Number(n.saveMustNotAll));
   ini.Set(kInet, "ParallelTests", Number(n.parallelTests));
+  ini.Set(kInet, "ProxyTestPage", n.proxyTestPage);
+  ini.Set(kInet, "ProxySource1", n.proxySource1);
+  ini.Set(kInet, "ProxySource2", n.proxySource2);
+  if (!withJobKeys) {
+    ini.Set(kInet, "DL1", n.downloadDirectory);
+    ini.Set(kInet, "DL2", Format("%d;%d;%d;%lld;%d;%d;", n.downloadCloseWhenFinished,
+                                 n.downloadLogUrl, n.downloadReflectPaths, n.downloadMaxSizeKb,
+                                 n.downloadRetries, n.downloadDelaySeconds));
+  }
 }
 
 bool ReadInetSettingsFile(const std::string& path, bool withJobKeys, Settings& s) {

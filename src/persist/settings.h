@@ -115,6 +115,21 @@ struct InetSettings {
   int saveMustAll = 1;       // AWS1
   int saveMustNotAll = 0;    // AWS2
   int parallelTests = 8;     // ParallelTests: rows Test Url Status tests at once
+  // The addresses the proxy list contacts (ProxyTestPage, ProxySource1 and
+  // ProxySource2 as "name|address"): settings, so that no address is built
+  // in; the sources are empty until the user names them.
+  std::string proxyTestPage = "http://www.example.com/";
+  std::string proxySource1, proxySource2;
+  // The download windows (DL1 the download directory; DL2 "Close &when
+  // finished", "Log &Url", "Reflect &Paths", "Max.Size (KB)", "Retries:",
+  // "Delay (sec)").
+  std::string downloadDirectory;
+  int downloadCloseWhenFinished = 1;
+  int downloadLogUrl = 0;
+  int downloadReflectPaths = 0;
+  long long downloadMaxSizeKb = 0;
+  int downloadRetries = 0;
+  int downloadDelaySeconds = 0;
 };
 
 // A [WPOS] value: fixed-width numbers and the sum they had when read.

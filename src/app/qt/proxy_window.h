@@ -12,6 +12,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -118,6 +119,10 @@ class TestProxyDialog : public QDialog {
   const int slotIndex_;
   QLabel* text_ = nullptr;
   bool finished_ = false;
+  // The worker gives its slot back under the lock; a stop after that must
+  // not touch the slot any more.
+  std::mutex slotMutex_;
+  bool slotReturned_ = false;
   std::thread worker_;
 };
 
@@ -203,7 +208,6 @@ class ProxyListWindow : public QDialog {
   void RunEnded();
   void ImportEnded(int added);
   void StopAll();
-  void ShowCount();
   void BrowseFile();
   void Later(std::function<void()> fn);
 
