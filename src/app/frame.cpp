@@ -136,6 +136,28 @@ void Frame::DropListProxy(const std::string& proxy) {
   }
 }
 
+std::string Frame::WriteBatchHandOver(const ListView& source) {
+  if (source.SelectedCount() < 1) return {};
+  // A private folder: a fixed name in a shared temporary folder could be a
+  // link placed there by someone else.
+  for (const std::string& parent : {settings_.temporaryDir, paths_.programDir}) {
+    if (parent.empty()) continue;
+    std::string folder = JoinPath(parent, "linktrawl-XXXXXX");
+    if (mkdtemp(folder.data()) == nullptr) continue;
+    const std::string path = JoinPath(folder, "tmpfile.txt");
+    session_.transferFile = true;
+    const int written = SaveSession(session_, source, path, kSaveSelected, 0);
+    session_.transferFile = false;
+    if (written > 0) {
+      SaveSettingsForSecondInstance();
+      return path;
+    }
+    rmdir(folder.c_str());
+    if (written < 0) return {};  // the user has been told
+  }
+  return {};
+}
+
 BatchDownloadSettings Frame::DownloadSettings() const {
   const InetSettings& n = settings_.inet;
   BatchDownloadSettings d;

@@ -132,6 +132,12 @@ class Frame {
   // The batch download's settings from the program's settings (the folder
   // falls back to the save folder).
   BatchDownloadSettings DownloadSettings() const;
+  // A batch download while the batch window is busy goes to a second
+  // instance: the selected rows of source are written to a transfer file
+  // ("tmpfile.txt" in a private folder of the temporary folder, else of the
+  // program's folder) and the settings saved. The file's path, or empty
+  // when nothing was written (no selection, or the message was shown).
+  std::string WriteBatchHandOver(const ListView& source);
   ListSorter& sorter() { return sorter_; }
   ListTools& tools() { return tools_; }
   // Keeps the Replace dialog's texts and options in the settings file.
