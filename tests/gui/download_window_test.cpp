@@ -169,9 +169,7 @@ struct BatchOpened {
   // Waits for the end of a run as the window shows it.
   bool WaitForEnd() {
     return QTest::qWaitFor(
-        [&] {
-          return !w().running() && Text(w(), "status").startsWith("Status: Idle... (");
-        },
+        [&] { return !w().running() && Text(w(), "status").startsWith("Status: Idle... ("); },
         kWaitMs);
   }
 };

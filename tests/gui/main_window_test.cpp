@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QTableView>
+#include <QTest>
 #include <QTextEdit>
 #include <QToolBar>
 #include <filesystem>
@@ -18,6 +19,9 @@
 
 #include "app/qt/commands.h"
 #include "app/qt/dialog_list_tools.h"
+#include "app/qt/download_window.h"
+#include "app/qt/proxy_window.h"
+#include "support/test_servers.h"
 #include "app/qt/list_model.h"
 #include "app/qt/qt_ui.h"
 
@@ -94,7 +98,7 @@ TEST_F(MainWindowTest, EveryCommandReachesItsHandlerOrIsDisabled) {
   }
   EXPECT_GT(handled, 25);
   EXPECT_TRUE(QFile::exists(":/help/linktrawl.html"));  // F1's page is built in
-  EXPECT_GT(disabled, 30);
+  EXPECT_GT(disabled, 20);  // commands of later pieces of work
   // Dialog commands asked for their dialogs (cancelled here).
   for (const char* d : {"OPENFILES", "FOLDERDLG", "SEARCHFAVDLG", "RESTRICTDLG", "FILELISTDLG"})
     EXPECT_NE(std::find(dialogs_.begin(), dialogs_.end(), d), dialogs_.end()) << d;
@@ -289,6 +293,74 @@ TEST_F(MainWindowListToolsTest, DeleteDialogStaysOpenAndIsOnlyOnce) {
   dialog->close();
   QApplication::processEvents();
   EXPECT_TRUE(window_.RunCommand(cmd::kDeleteByText));
+}
+
+}  // namespace
+}  // namespace lt::qt
+
+namespace lt::qt {
+namespace {
+
+class MainWindowDownloadTest : public MainWindowTest {};
+
+TEST_F(MainWindowDownloadTest, BatchTakesTheSelectedRowsAndASecondGoesToAnotherInstance) {
+  MainList& list = frame_.list();
+  for (const char* u : {"http://a.example/1", "http://b.example/2", "http://c.example/3"})
+    list.AddListItem(u, "", 0);
+  Settle();
+  window_.table()->selectRow(0);
+  window_.table()->selectionModel()->select(window_.model()->index(2, 0),
+                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  EXPECT_TRUE(window_.RunCommand(2110));
+  ASSERT_NE(window_.batchWindow(), nullptr);
+  EXPECT_EQ(window_.batchWindow()->list().RowCount(), 2);
+  // The batch window is taken: the selection goes to a second instance.
+  frame_.settings().temporaryDir = dir_.string();
+  QStringList handed;
+  window_.startInstance = [&](const QStringList& args) {
+    handed = args;
+    return true;
+  };
+  EXPECT_TRUE(window_.RunCommand(2110));
+  ASSERT_EQ(handed.size(), 1);
+  EXPECT_TRUE(handed[0].contains(":LS1::CM3:")) << handed[0].toStdString();
+  window_.batchWindow()->close();
+  QApplication::processEvents();
+
+  // "&Proxy List" shows the one proxy window over the program's list.
+  EXPECT_TRUE(window_.RunCommand(2116));
+  EXPECT_TRUE(window_.proxyWindow()->isVisible());
+  EXPECT_EQ(&window_.proxyWindow()->list(), &frame_.proxies());
+}
+
+// The instance started for a handed-over batch loads the rows, downloads
+// them without a question and ends with the batch window.
+TEST_F(MainWindowDownloadTest, UnattendedBatchRunsTheHandedRows) {
+  lt::testing::TestServer& server = lt::testing::SharedHttpServer();
+  ASSERT_TRUE(server.ok());
+  MainList& list = frame_.list();
+  for (const char* path : {"/ok", "/page"}) list.AddListItem(server.Url(path), "", 0);
+  list.view().SetState(-1, kRowSelected, kRowSelected);
+  frame_.settings().temporaryDir = dir_.string();
+  const std::string transfer = frame_.WriteBatchHandOver(list.view());
+  ASSERT_FALSE(transfer.empty());
+  list.ClearMainList(0);
+  fs::create_directories(dir_ / "store");
+  frame_.settings().inet.downloadDirectory = (dir_ / "store").string();
+  frame_.settings().inet.downloadCloseWhenFinished = 1;
+
+  window_.show();
+  window_.SetUnattendedBatch(transfer);
+  frame_.startup().handOverPath = transfer;
+  window_.HandleMessage(msg::kLoadHandedSession, 0, 0);
+  for (int i = 0; i < 200 && window_.isVisible(); ++i) {
+    Settle();
+    QTest::qWait(50);
+  }
+  EXPECT_FALSE(window_.isVisible()) << "the program ends with its batch window";
+  EXPECT_TRUE(fs::exists(dir_ / "store" / "ok.htm"));
+  EXPECT_TRUE(fs::exists(dir_ / "store" / "page.htm"));
+  EXPECT_FALSE(fs::exists(transfer)) << "the transfer file has done its work";
 }
 
 }  // namespace

@@ -179,8 +179,7 @@ void SingleDownloadWindow::InstallHooks() {
   // worker waits.
   h.followRedirect = [this](const std::string& target) {
     return ui_.MessageBox(Format("Redirected to:\r\n%s\r\nRead redirected page ?", target.c_str()),
-                          kProgramName, MsgIcon::kQuestion,
-                          MsgButtons::kYesNo) == MsgAnswer::kYes;
+                          kProgramName, MsgIcon::kQuestion, MsgButtons::kYesNo) == MsgAnswer::kYes;
   };
   downloader_->ended = [this](const DownloadResult& r) { Later([this, r] { Ended(r); }); };
 }
@@ -543,8 +542,8 @@ void BatchDownloadWindow::OkClicked() {
   BatchDownloadSettings s = settings();
   if (s.directory.empty() || !EnsureDirectory(&ui_, s.directory, true)) return;
   if (downloadDirectoryChanged) downloadDirectoryChanged(s.directory);
-  if (useProxyList) downloader_->hooks.useProxyList = useProxyList;
-  else downloader_->hooks.useProxyList = nullptr;
+  // Read while the run goes on, so switching the list on or off takes effect.
+  downloader_->hooks.useProxyList = useProxyList;
   ShowRunning(true);
   if (!downloader_->Start(row, s)) ShowRunning(false);
 }

@@ -43,16 +43,22 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QUrl>
+#include <unistd.h>
+
+#include <cstdio>
 #include <map>
 #include <set>
 
 #include "app/qt/commands.h"
 #include "app/qt/dialog_list_tools.h"
+#include "app/qt/download_window.h"
+#include "app/qt/proxy_window.h"
 #include "app/qt/list_model.h"
 #include "app/qt/qt_text.h"
 #include "app/qt/qt_ui.h"
 #include "app/qt/url_status_window.h"
 #include "engine/url_norm.h"
+#include "net/url_status.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "platform/ini.h"
@@ -78,13 +84,25 @@ const std::set<int> kFrameCommands = {1530, 1531, 1532, 1534, 1400, 1405, 1454, 
                                       1519, 1501, 6424};
 // Commands the window carries out itself.
 const std::set<int> kWindowCommands = {1434, 1435, 1445, 1450, 1451, 1453, 1458, 1488, 1544, 1540,
-                                       1542, 6200, 6202, 6204, 6206, 6208, 6210, 6212, 2114, 1518};
+                                       1542, 6200, 6202, 6204, 6206, 6208, 6210, 6212, 2114, 1518,
+                                       2100, 2110, 2116};
 
 constexpr int kCmdPrint = 1434, kCmdPrinterFont = 1435, kCmdResize = 1445, kCmdNewWindow = 1450,
               kCmdTextWindow = 1451, kCmdDomainButton = 1453, kCmdExplorer = 1458,
               kCmdBuildDomains = 1488, kCmdToggleView = 1544, kCmdHelp = 1540, kCmdAbout = 1542;
 constexpr int kCmdTestUrlStatus = 2114;
 constexpr int kCmdDeleteByText = 1518;
+constexpr int kCmdDownloadFile = 2100, kCmdBatchDownload = 2110, kCmdProxyList = 2116;
+
+// The addresses in a text (the clipboard), in order.
+std::vector<std::string> UrlsInText(std::string_view text) {
+  ListView scratch;
+  SetupUrlStatusList(scratch);
+  FillUrlStatusFromText(scratch, text);
+  std::vector<std::string> urls;
+  for (int r = 0; r < scratch.RowCount(); ++r) urls.push_back(scratch.CellText(r, 0));
+  return urls;
+}
 
 QIcon ToolbarIcon(int id) {
   QStyle* s = QApplication::style();
@@ -550,6 +568,17 @@ void MainWindow::RefreshCommandStates() {
     // A worker may have moved or selected rows: the tables show the store.
     ShowSelectionFromStore(table_);
     if (frame_.list().domainViewShown) ShowSelectionFromStore(domainTable_);
+    if (unattendedPending_) {
+      unattendedPending_ = false;
+      // The handed-over rows are in; the transfer file has done its work.
+      if (!unattendedTransferFile_.empty()) {
+        std::remove(unattendedTransferFile_.c_str());
+        rmdir(unattendedTransferFile_.substr(0, unattendedTransferFile_.rfind('/')).c_str());
+      }
+      lastOperation_ = code;
+      if (!OpenBatchDownload(true)) close();
+      return;
+    }
   }
   lastOperation_ = code;
 }
@@ -589,6 +618,16 @@ bool MainWindow::RunCommand(int id) {
     case kCmdDeleteByText:
       done = OpenDeleteDialog();
       break;
+    case kCmdDownloadFile:
+      done = OpenDownload();
+      break;
+    case kCmdBatchDownload:
+      done = OpenBatchDownload();
+      break;
+    case kCmdProxyList:
+      proxyWindow()->show();
+      proxyWindow()->raise();
+      break;
     case kCmdBuildDomains:
       if (busy) return false;
       BuildDomains();
@@ -626,6 +665,15 @@ void MainWindow::HandleMessage(int message, std::intptr_t wparam, std::intptr_t 
   switch (message) {
     case kMsgListReordered:
       ShowSelectionFromStore(frame_.list().domainViewShown ? domainTable_ : table_);
+      break;
+    case msg::kLoadHandedSession:
+      frame_.HandleMessage(message, wparam, lparam);
+      // An unattended batch whose rows could not be loaded has nothing to do.
+      if (unattendedPending_ && frame_.list().operationCode.load() == 0) {
+        unattendedPending_ = false;
+        close();
+        return;
+      }
       break;
     case msg::kRebuildDomains:
       BuildDomains();
@@ -752,8 +800,9 @@ void MainWindow::ShowContextMenu(const QPoint& at) {
     menu.addAction(action(4226));
     menu.addAction(action(4227));
     menu.addSeparator();
-    for (int id : {2110, 2112, 2114}) {
-      QAction* a = menu.addAction(id == 2110   ? "Batch D&ownload"
+    for (int id : {2100, 2110, 2112, 2114}) {
+      QAction* a = menu.addAction(id == 2100   ? "&Download File"
+                                  : id == 2110 ? "Batch D&ownload"
                                   : id == 2112 ? "Read &Internet Files"
                                                : "&Test Url Status");
       a->setEnabled(IsAvailable(id));
@@ -799,6 +848,123 @@ std::string MainWindow::RowPath() const {
     }
   }
   return {};
+}
+
+BatchDownloadWindow* MainWindow::batchWindow() const {
+  return batchWindow_.data();
+}
+
+ProxyListWindow* MainWindow::proxyWindow() {
+  if (!proxyWindow_) {
+    proxyOptions_ = frame_.ProxyOptions();
+    proxySettings_ = frame_.ProxySettings();
+    auto* w = new ProxyListWindow(frame_.proxies(), ui_, proxyOptions_, proxySettings_,
+                                  frame_.ProxyFile(), nullptr);
+    w->settingsChanged = [this] { frame_.SetProxySettings(proxySettings_); };
+    w->otherOperationRuns = [this] { return frame_.list().operationCode.load() != 0; };
+    proxyWindow_ = w;
+  }
+  return proxyWindow_.data();
+}
+
+bool MainWindow::OpenDownload() {
+  MainList& list = frame_.list();
+  const bool domain = list.domainViewShown;
+  if (!domain) SyncSelectionToStore();
+  const ListView& source = domain ? list.domainView() : list.view();
+  if (source.SelectedCount() > 1) return OpenBatchDownload();
+  std::string url;
+  const int row = source.NextWithState(-1, kRowSelected);
+  if (row >= 0) {
+    url = source.CellText(row, 0);
+  } else {
+    const std::vector<std::string> urls = UrlsInText(FromQString(QApplication::clipboard()->text()));
+    if (!urls.empty()) url = urls.front();
+  }
+  const int slot = SingleDownloadWindow::ClaimWindowSlot();
+  if (slot < 0) return false;
+  const BatchDownloadSettings d = frame_.DownloadSettings();
+  auto* w = new SingleDownloadWindow(ui_, slot, url, d.directory, nullptr);
+  w->setAttribute(Qt::WA_DeleteOnClose);
+  w->baseOptions.proxy = d.proxy;
+  w->baseOptions.timeoutSeconds = d.timeoutSeconds;
+  w->baseOptions.logUrl = d.logUrl;
+  w->SetCloseWhenFinished(frame_.settings().inet.downloadCloseWhenFinished != 0);
+  w->downloadDirectoryChanged = [this](const std::string& dir) {
+    frame_.settings().inet.downloadDirectory = dir;
+  };
+  w->show();
+  return true;
+}
+
+bool MainWindow::OpenBatchDownload(bool unattended) {
+  MainList& list = frame_.list();
+  const bool domain = list.domainViewShown;
+  if (!domain) SyncSelectionToStore();
+  const ListView& source = domain ? list.domainView() : list.view();
+  if (batchWindow_) {
+    // The batch window is busy with its own rows: a second instance takes
+    // the selected ones.
+    const std::string path = frame_.WriteBatchHandOver(source);
+    if (path.empty()) {
+      batchWindow_->raise();
+      return false;
+    }
+    const QRect r = geometry();
+    const std::string line =
+        HandOverCommandLine(":CM3:" + path, r.left(), r.top(), r.right(), r.bottom());
+    const QStringList args{ToQString(line)};
+    const bool started = startInstance
+                             ? startInstance(args)
+                             : QProcess::startDetached(QApplication::applicationFilePath(), args);
+    if (!started)
+      ui_.MessageBox("Could not start a second window.", kProgramName, MsgIcon::kWarning,
+                     MsgButtons::kOk);
+    return true;
+  }
+  // The selected rows (all rows when none is, or unattended); without rows,
+  // the addresses on the clipboard.
+  std::vector<std::string> urls;
+  const bool selectedOnly = !unattended && source.SelectedCount() > 0;
+  for (int r = 0; r < source.RowCount(); ++r)
+    if (!selectedOnly || (source.State(r) & kRowSelected)) urls.push_back(source.CellText(r, 0));
+  if (urls.empty()) urls = UrlsInText(FromQString(QApplication::clipboard()->text()));
+  Settings& s = frame_.settings();
+  auto* w = new BatchDownloadWindow(ui_, frame_.DownloadSettings(),
+                                    s.inet.downloadCloseWhenFinished != 0, nullptr);
+  w->setAttribute(Qt::WA_DeleteOnClose);
+  w->FillFromUrls(urls);
+  w->downloadDirectoryChanged = [this](const std::string& dir) {
+    frame_.settings().inet.downloadDirectory = dir;
+  };
+  w->proxiesClicked = [this] { proxyWindow()->EditSettings(false); };
+  w->nextProxy = [this] { return frame_.NextListProxy(); };
+  w->dropProxy = [this](const std::string& p) { frame_.DropListProxy(p); };
+  w->useProxyList = [this] { return frame_.ProxySettings().useList; };
+  // The window's choices are kept for the next one.
+  auto keep = [this, w] {
+    InetSettings& n = frame_.settings().inet;
+    const BatchDownloadSettings b = w->settings();
+    if (!b.directory.empty()) n.downloadDirectory = b.directory;
+    n.downloadReflectPaths = b.reflectPaths ? 1 : 0;
+    n.downloadLogUrl = b.logUrl ? 1 : 0;
+    n.downloadMaxSizeKb = b.maxSizeKb;
+    n.downloadCloseWhenFinished = w->closeWhenFinished() ? 1 : 0;
+  };
+  connect(w, &BatchDownloadWindow::runEnded, this, keep);
+  batchWindow_ = w;
+  if (unattended) {
+    w->SetUnattended(true);
+    connect(w, &BatchDownloadWindow::closed, this, [this] { close(); });
+  }
+  w->show();
+  if (unattended) w->OkClicked();
+  return true;
+}
+
+void MainWindow::SetUnattendedBatch(const std::string& transferFile) {
+  unattendedTransferFile_ = transferFile;
+  unattendedPending_ = true;
 }
 
 void MainWindow::SortByHeader(int column) {
@@ -1198,6 +1364,10 @@ int RunMainWindow(const AppPaths& paths, const StartupState& startup, int argc, 
     window.setGeometry(
         QRect(QPoint(startup.left, startup.top), QPoint(startup.right, startup.bottom)));
   if (!startup.hideWindow) window.show();
+  // ":CM3:" hands over the rows of a batch download that this instance runs
+  // unattended.
+  if (startup.hideWindow && startup.startAction == kStartLoadSession)
+    window.SetUnattendedBatch(startup.handOverPath);
   frame.Start(startup);
   const int status = QApplication::exec();
   return status != 0 ? status : frame.exitCode();

@@ -7,12 +7,14 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QStringList>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "app/frame.h"
+#include "net/proxy_list.h"
 
 class QAction;
 class QActionGroup;
@@ -30,7 +32,9 @@ class QTreeWidget;
 
 namespace lt::qt {
 
+class BatchDownloadWindow;
 class DeleteDialog;
+class ProxyListWindow;
 class ListModel;
 class QtUi;
 class UrlStatusWindow;
@@ -55,6 +59,19 @@ class MainWindow : public QMainWindow {
   // the selected rows of the list shown (the context menu's entry); an open
   // one is brought to the front. False when no slot is free.
   bool OpenUrlStatusWindow(bool fromList);
+  // "&Download File" (one URL, or a batch when several rows are selected),
+  // "&Batch Download" (slot 1; a second batch goes to a second instance)
+  // and "&Proxy List" (one window over the program's proxy list).
+  bool OpenDownload();
+  bool OpenBatchDownload(bool unattended = false);
+  ProxyListWindow* proxyWindow();
+  BatchDownloadWindow* batchWindow() const;
+  // The instance started for an unattended batch: once the handed-over rows
+  // are loaded, the batch window takes them all and the program ends with it.
+  void SetUnattendedBatch(const std::string& transferFile);
+  // Starts another instance of the program with these arguments (tests
+  // replace it).
+  std::function<bool(const QStringList&)> startInstance;
 
   // Runs a command by id; false when it is not available in this build or
   // was refused.
@@ -156,6 +173,12 @@ class MainWindow : public QMainWindow {
   QFont printerFont_;
   bool domainsBuilt_ = false;
   QPointer<UrlStatusWindow> urlStatus_;
+  QPointer<BatchDownloadWindow> batchWindow_;
+  QPointer<ProxyListWindow> proxyWindow_;
+  ProxyListOptions proxyOptions_;
+  ProxyListSettings proxySettings_;
+  std::string unattendedTransferFile_;
+  bool unattendedPending_ = false;
   QPointer<DeleteDialog> deleteDialog_;
   bool syncingSelection_ = false;
   int lastOperation_ = 0;
