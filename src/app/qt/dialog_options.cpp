@@ -1,5 +1,8 @@
 #include "app/qt/dialog_options.h"
 
+#include "app/qt/proxy_window.h"
+#include "persist/settings.h"
+
 #include <QBoxLayout>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -308,6 +311,17 @@ QWidget* OptionsDialog::BuildMiscPage() {
   auto* proxyRow = new QHBoxLayout;
   proxyRow->addWidget(useProxy_);
   proxyRow->addWidget(proxy_, 1);
+  // "Test Proxy": one test of the proxy typed here, against the test page
+  // of the settings.
+  auto* testProxy = new QPushButton("&Test Proxy", page);
+  testProxy->setObjectName("testProxy");
+  proxyRow->addWidget(testProxy);
+  connect(testProxy, &QPushButton::clicked, this, [this] {
+    ProxyListOptions options;
+    if (testPage_ != nullptr) options.testPage = *testPage_;
+    RunTestProxyDialog(this, FromQString(proxy_->currentText()), options,
+                       timeoutSeconds_->value());
+  });
 
   timeoutSeconds_ = NewSpin(page, "timeoutSeconds", 1, 3600);
   directorySuffix_ = NewEdit(page, "directorySuffix", kMaxPath);
@@ -326,7 +340,8 @@ QWidget* OptionsDialog::BuildMiscPage() {
   return page;
 }
 
-void OptionsDialog::Fill(const OptionsDialogOptions& o, const DialogContext&) {
+void OptionsDialog::Fill(const OptionsDialogOptions& o, const DialogContext& context) {
+  testPage_ = context.settings != nullptr ? &context.settings->inet.proxyTestPage : nullptr;
   // Search for
   Check(kinds_, std::clamp(o.searchForKind, 0, kSearchForKinds - 1));
   ipSum_->setValue(o.ipSum);

@@ -89,6 +89,7 @@ class OptionsDialog : public QDialog {
   QPushButton* browseProgram_;
   QCheckBox* useProxy_;
   QComboBox* proxy_;
+  const std::string* testPage_ = nullptr;  // the proxy test page of the settings
   QSpinBox* timeoutSeconds_;
   QLineEdit* directorySuffix_;
   QLineEdit* newFileName_;
