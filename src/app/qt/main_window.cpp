@@ -264,6 +264,11 @@ void MainWindow::ApplySettings() {
 
 MainWindow::~MainWindow() {
   delete urlStatus_.data();
+  // The tool windows have no parent (they are top-level windows of their
+  // own) but use the frame's lists: they go with the main window.
+  delete batchWindow_.data();
+  delete proxyWindow_.data();
+  for (const QPointer<SingleDownloadWindow>& w : downloadWindows_) delete w.data();
   frame_.driver().onRecentFilesChanged = nullptr;
   frame_.onRecentSessionsChanged = nullptr;
   frame_.onSettingsChanged = nullptr;
@@ -893,6 +898,10 @@ bool MainWindow::OpenDownload() {
   w->downloadDirectoryChanged = [this](const std::string& dir) {
     frame_.settings().inet.downloadDirectory = dir;
   };
+  downloadWindows_.erase(std::remove_if(downloadWindows_.begin(), downloadWindows_.end(),
+                                        [](const QPointer<SingleDownloadWindow>& p) { return p.isNull(); }),
+                         downloadWindows_.end());
+  downloadWindows_.push_back(w);
   w->show();
   return true;
 }

@@ -35,6 +35,7 @@ namespace lt::qt {
 class BatchDownloadWindow;
 class DeleteDialog;
 class ProxyListWindow;
+class SingleDownloadWindow;
 class ListModel;
 class QtUi;
 class UrlStatusWindow;
@@ -175,6 +176,7 @@ class MainWindow : public QMainWindow {
   QPointer<UrlStatusWindow> urlStatus_;
   QPointer<BatchDownloadWindow> batchWindow_;
   QPointer<ProxyListWindow> proxyWindow_;
+  std::vector<QPointer<SingleDownloadWindow>> downloadWindows_;
   ProxyListOptions proxyOptions_;
   ProxyListSettings proxySettings_;
   std::string unattendedTransferFile_;
