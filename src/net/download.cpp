@@ -38,8 +38,13 @@ std::string Trimmed(const std::string& text) { return std::string(TrimBlanks(tex
 // Cuts s to at most n bytes without splitting a UTF-8 sequence.
 std::string CutBytes(std::string_view s, std::size_t n) {
   if (s.size() <= n) return std::string(s);
-  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
-  return std::string(s.substr(0, n));
+  // Back to the start of a UTF-8 character, which is at most three bytes
+  // away; bytes that are no UTF-8 at all are cut where they stand.
+  std::size_t cut = n;
+  for (int back = 0; back < 3 && cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80; ++back)
+    --cut;
+  if ((static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) cut = n;
+  return std::string(s.substr(0, cut));
 }
 
 // One name component that stays where it is put: a name of dots only would
