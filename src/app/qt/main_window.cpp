@@ -865,7 +865,10 @@ ProxyListWindow* MainWindow::proxyWindow() {
     proxySettings_ = frame_.ProxySettings();
     auto* w = new ProxyListWindow(frame_.proxies(), ui_, proxyOptions_, proxySettings_,
                                   frame_.ProxyFile(), nullptr);
-    w->settingsChanged = [this] { frame_.SetProxySettings(proxySettings_); };
+    w->settingsChanged = [this] {
+      frame_.SetProxySettings(proxySettings_);
+      proxyListOn_.store(proxySettings_.useList);
+    };
     w->otherOperationRuns = [this] { return frame_.list().operationCode.load() != 0; };
     proxyWindow_ = w;
   }
@@ -949,7 +952,9 @@ bool MainWindow::OpenBatchDownload(bool unattended) {
   w->proxiesClicked = [this] { proxyWindow()->EditSettings(false); };
   w->nextProxy = [this] { return frame_.NextListProxy(); };
   w->dropProxy = [this](const std::string& p) { frame_.DropListProxy(p); };
-  w->useProxyList = [this] { return frame_.ProxySettings().useList; };
+  // Read by the worker while it runs: a copy the window thread keeps up to date.
+  proxyListOn_.store(frame_.ProxySettings().useList);
+  w->useProxyList = [this] { return proxyListOn_.load(); };
   // The window's choices are kept for the next one.
   auto keep = [this, w] {
     InetSettings& n = frame_.settings().inet;

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <string>
@@ -177,6 +178,7 @@ class MainWindow : public QMainWindow {
   QPointer<BatchDownloadWindow> batchWindow_;
   QPointer<ProxyListWindow> proxyWindow_;
   std::vector<QPointer<SingleDownloadWindow>> downloadWindows_;
+  std::atomic<bool> proxyListOn_{false};  // "Use Proxy List" for a running batch
   ProxyListOptions proxyOptions_;
   ProxyListSettings proxySettings_;
   std::string unattendedTransferFile_;
