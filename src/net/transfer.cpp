@@ -52,6 +52,16 @@ void TransferSlot::Resume() {
   resumed_.notify_all();
 }
 
+void TransferSlot::PauseBetweenPasses(std::chrono::seconds delay,
+                                      const std::function<bool()>& stopRequested) {
+  Pause();
+  const auto until = std::chrono::steady_clock::now() + delay;
+  while (pauseState() == 2 && !stopRequested() && !skip.load() &&
+         std::chrono::steady_clock::now() < until)
+    WaitWhilePaused(std::chrono::milliseconds(200));
+  Resume();
+}
+
 TransferSlot& Slot(int index) {
   static TransferSlot slots[kSlotCount];
   static const bool numbered = [] {

@@ -85,6 +85,9 @@ struct TransferSlot {
   bool WaitWhilePaused(std::chrono::milliseconds slice);
   void Resume();
   int pauseState() const { return pauseState_.load(); }
+  // The delay between two passes: paused until Resume, a skip, a stop
+  // (stopRequested) or the end of the delay.
+  void PauseBetweenPasses(std::chrono::seconds delay, const std::function<bool()>& stopRequested);
 
  private:
   std::mutex mutex_;

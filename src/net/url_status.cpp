@@ -256,12 +256,7 @@ void UrlStatusTester::Run(int startRow, UrlStatusSettings settings) {
       if (hooks.status) hooks.status(Format("Status: %s", "Delay"));
       delayClock_.store(0);
       delayLimit_.store(delay);
-      slot_.Pause();
-      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(delay);
-      while (slot_.pauseState() == 2 && !StopRequested() && !slot_.skip.load() &&
-             std::chrono::steady_clock::now() < until)
-        slot_.WaitWhilePaused(std::chrono::milliseconds(200));
-      slot_.Resume();
+      slot_.PauseBetweenPasses(std::chrono::seconds(delay), [this] { return StopRequested(); });
     }
     if (StopRequested()) break;
     if (hooks.setRetries) hooks.setRetries(retries - 1);

@@ -29,11 +29,16 @@ void CloseFd(int& fd) {
 
 }  // namespace
 
-TestServer::TestServer(std::vector<std::string> extraArgs) {
+TestServer::TestServer(std::vector<std::string> extraArgs) : TestServer({}, std::move(extraArgs)) {}
+
+TestServer::TestServer(const std::string& scriptName, std::vector<std::string> extraArgs) {
   for (std::size_t i = 0; i + 1 < extraArgs.size(); ++i)
     if (extraArgs[i] == "--ftp") scheme_ = "ftp";
 
-  std::vector<std::string> args = {PythonPath(), LT_TEST_SERVER_SCRIPT};
+  // Other scripts live beside the web server's.
+  std::string script = LT_TEST_SERVER_SCRIPT;
+  if (!scriptName.empty()) script = script.substr(0, script.rfind('/') + 1) + scriptName;
+  std::vector<std::string> args = {PythonPath(), script};
   args.insert(args.end(), extraArgs.begin(), extraArgs.end());
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());

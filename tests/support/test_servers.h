@@ -16,6 +16,8 @@ class TestServer {
   // Starts the server with extra arguments (none: the HTTP routes; {"--ftp",
   // dir}: FTP) and waits (10 s at most) for it to tell its port.
   explicit TestServer(std::vector<std::string> extraArgs = {});
+  // The same for another script of this folder (its name and arguments).
+  TestServer(const std::string& scriptName, std::vector<std::string> args);
   // Kills the server's process group and reaps it.
   ~TestServer();
   TestServer(const TestServer&) = delete;
