@@ -589,11 +589,11 @@ void Frame::DropFiles(const std::vector<std::string>& dropped) {
   }
 }
 
-void Frame::LoadSessionFile(const std::string& path) {
+bool Frame::LoadSessionFile(const std::string& path) {
   LoadSessionOptions o;
   o.path = path;
   o.mode = kLoadReplace;
-  LoadSessionCommand(session_, o);
+  return LoadSessionCommand(session_, o);
 }
 
 bool Frame::Command(int id) {

@@ -138,6 +138,9 @@ class Frame {
   // program's folder) and the settings saved. The file's path, or empty
   // when nothing was written (no selection, or the message was shown).
   std::string WriteBatchHandOver(const ListView& source);
+  // Loads the session handed over at start (message 2392); false when the
+  // load could not be started.
+  bool LoadHandedSession() { return LoadSessionFile(startup_.handOverPath); }
   ListSorter& sorter() { return sorter_; }
   ListTools& tools() { return tools_; }
   // Keeps the Replace dialog's texts and options in the settings file.
@@ -191,7 +194,7 @@ class Frame {
   void AutomationStart();
   void AutomationEnd();
   void NotInThisBuild(std::string_view what);
-  void LoadSessionFile(const std::string& path);
+  bool LoadSessionFile(const std::string& path);
   void BindSettings(bool textPaneOnly);
   void SettingsMessage(bool saved);
   template <class Options>

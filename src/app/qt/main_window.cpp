@@ -573,17 +573,6 @@ void MainWindow::RefreshCommandStates() {
     // A worker may have moved or selected rows: the tables show the store.
     ShowSelectionFromStore(table_);
     if (frame_.list().domainViewShown) ShowSelectionFromStore(domainTable_);
-    if (unattendedPending_) {
-      unattendedPending_ = false;
-      // The handed-over rows are in; the transfer file has done its work.
-      if (!unattendedTransferFile_.empty()) {
-        std::remove(unattendedTransferFile_.c_str());
-        rmdir(unattendedTransferFile_.substr(0, unattendedTransferFile_.rfind('/')).c_str());
-      }
-      lastOperation_ = code;
-      if (!OpenBatchDownload(true)) close();
-      return;
-    }
   }
   lastOperation_ = code;
 }
@@ -672,12 +661,25 @@ void MainWindow::HandleMessage(int message, std::intptr_t wparam, std::intptr_t 
       ShowSelectionFromStore(frame_.list().domainViewShown ? domainTable_ : table_);
       break;
     case msg::kLoadHandedSession:
-      frame_.HandleMessage(message, wparam, lparam);
-      // An unattended batch whose rows could not be loaded has nothing to do.
-      if (unattendedPending_ && frame_.list().operationCode.load() == 0) {
-        unattendedPending_ = false;
-        close();
-        return;
+      if (!unattendedPending_) {
+        frame_.HandleMessage(message, wparam, lparam);
+        break;
+      }
+      {
+        // The batch starts when the load says it has ended.
+        SessionContext& ctx = frame_.session();
+        ctx.commandLineTask = true;
+        ctx.continueCommandLine = [this] {
+          QMetaObject::invokeMethod(this, [this] { StartUnattendedBatch(); }, Qt::QueuedConnection);
+        };
+        if (!frame_.LoadHandedSession()) {
+          // Rows that could not be loaded leave nothing to do.
+          ctx.commandLineTask = false;
+          ctx.continueCommandLine = nullptr;
+          unattendedPending_ = false;
+          close();
+          return;
+        }
       }
       break;
     case msg::kRebuildDomains:
@@ -979,6 +981,20 @@ bool MainWindow::OpenBatchDownload(bool unattended) {
 void MainWindow::SetUnattendedBatch(const std::string& transferFile) {
   unattendedTransferFile_ = transferFile;
   unattendedPending_ = true;
+}
+
+void MainWindow::StartUnattendedBatch() {
+  if (!unattendedPending_) return;
+  unattendedPending_ = false;
+  SessionContext& ctx = frame_.session();
+  ctx.commandLineTask = false;
+  ctx.continueCommandLine = nullptr;
+  // The handed-over rows are in; the transfer file has done its work.
+  if (!unattendedTransferFile_.empty()) {
+    std::remove(unattendedTransferFile_.c_str());
+    rmdir(unattendedTransferFile_.substr(0, unattendedTransferFile_.rfind('/')).c_str());
+  }
+  if (!OpenBatchDownload(true)) close();
 }
 
 void MainWindow::SortByHeader(int column) {

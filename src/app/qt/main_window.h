@@ -71,6 +71,7 @@ class MainWindow : public QMainWindow {
   // The instance started for an unattended batch: once the handed-over rows
   // are loaded, the batch window takes them all and the program ends with it.
   void SetUnattendedBatch(const std::string& transferFile);
+  void StartUnattendedBatch();
   // Starts another instance of the program with these arguments (tests
   // replace it).
   std::function<bool(const QStringList&)> startInstance;
