@@ -703,18 +703,13 @@ void BatchDownloader::Wait() {
 }
 
 void BatchDownloader::DelayTick() {
-  if (slot_.pauseState() != 2) return;
-  const int clock = delayClock_.fetch_add(1) + 1;
-  if (hooks.status) hooks.status(Format("Status: %s %d:%d", "Delay", clock / 60, clock % 60));
-  if (clock >= delayLimit_.load() || slot_.skip.load() || slot_.stop.load()) {
-    delayClock_.store(0);
-    slot_.Resume();
-  }
+  const int clock = slot_.DelayTick();
+  if (clock >= 0 && hooks.status)
+    hooks.status(Format("Status: %s %d:%d", "Delay", clock / 60, clock % 60));
 }
 
 bool BatchDownloader::StopRequested() const {
-  const int state = slot_.state.load();
-  return slot_.stop.load() || state == kSlotStopRequested || state == kSlotCancelled;
+  return slot_.StopRequested();
 }
 
 bool BatchDownloader::UseProxyList(const BatchDownloadSettings& settings) const {
@@ -740,8 +735,6 @@ void BatchDownloader::Run(int startRow, BatchDownloadSettings settings) {
       const int delay = hooks.delaySeconds ? hooks.delaySeconds() : 0;
       if (delay > 0) {
         if (hooks.status) hooks.status(Format("Status: %s", "Delay"));
-        delayClock_.store(0);
-        delayLimit_.store(delay);
         slot_.PauseBetweenPasses(std::chrono::seconds(delay), [this] { return StopRequested(); });
       }
       if (StopRequested()) break;

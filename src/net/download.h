@@ -262,8 +262,6 @@ class BatchDownloader {
   std::thread worker_;
   std::atomic<bool> running_{false};
   std::atomic<int> retrieved_{0};
-  std::atomic<int> delayClock_{0};
-  std::atomic<int> delayLimit_{0};
   // The proxy rotation (worker only).
   std::string proxy_;
   bool listProxy_ = false;

@@ -54,12 +54,29 @@ void TransferSlot::Resume() {
 
 void TransferSlot::PauseBetweenPasses(std::chrono::seconds delay,
                                       const std::function<bool()>& stopRequested) {
+  delayClock_.store(0);
+  delayLimit_.store(static_cast<int>(delay.count()));
   Pause();
   const auto until = std::chrono::steady_clock::now() + delay;
   while (pauseState() == 2 && !stopRequested() && !skip.load() &&
          std::chrono::steady_clock::now() < until)
     WaitWhilePaused(std::chrono::milliseconds(200));
   Resume();
+}
+
+int TransferSlot::DelayTick() {
+  if (pauseState() != 2) return -1;
+  const int clock = delayClock_.fetch_add(1) + 1;
+  if (clock >= delayLimit_.load() || skip.load() || stop.load()) {
+    delayClock_.store(0);
+    Resume();
+  }
+  return clock;
+}
+
+bool TransferSlot::StopRequested() const {
+  const int s = state.load();
+  return stop.load() || s == kSlotStopRequested || s == kSlotCancelled;
 }
 
 TransferSlot& Slot(int index) {

@@ -88,11 +88,19 @@ struct TransferSlot {
   // The delay between two passes: paused until Resume, a skip, a stop
   // (stopRequested) or the end of the delay.
   void PauseBetweenPasses(std::chrono::seconds delay, const std::function<bool()>& stopRequested);
+  // The window's one-second clock during that pause: the seconds passed, or
+  // -1 when no pause runs; the pause ends when the delay is over or a skip or
+  // stop came.
+  int DelayTick();
+  // A stop was asked for (the flag, or the state StopRequested or Cancelled).
+  bool StopRequested() const;
 
  private:
   std::mutex mutex_;
   std::shared_ptr<InetSession> session_;
   std::atomic<int> pauseState_{0};  // 2: the worker waits; 1: resumed
+  std::atomic<int> delayClock_{0};
+  std::atomic<int> delayLimit_{0};
   std::condition_variable resumed_;
 };
 

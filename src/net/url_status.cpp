@@ -209,18 +209,13 @@ void UrlStatusTester::Wait() {
 }
 
 void UrlStatusTester::DelayTick() {
-  if (slot_.pauseState() != 2) return;
-  const int clock = delayClock_.fetch_add(1) + 1;
-  if (hooks.status) hooks.status(Format("Status: %s %d:%d", "Delay", clock / 60, clock % 60));
-  if (clock >= delayLimit_.load() || slot_.skip.load() || slot_.stop.load()) {
-    delayClock_.store(0);
-    slot_.Resume();
-  }
+  const int clock = slot_.DelayTick();
+  if (clock >= 0 && hooks.status)
+    hooks.status(Format("Status: %s %d:%d", "Delay", clock / 60, clock % 60));
 }
 
 bool UrlStatusTester::StopRequested() const {
-  return slot_.stop.load() || slot_.state.load() == kSlotStopRequested ||
-         slot_.state.load() == kSlotCancelled;
+  return slot_.StopRequested();
 }
 
 void UrlStatusTester::WriteRow(int row, const UrlStatusResult& r) {
@@ -254,8 +249,6 @@ void UrlStatusTester::Run(int startRow, UrlStatusSettings settings) {
     const int delay = hooks.delaySeconds ? hooks.delaySeconds() : 0;
     if (delay > 0) {
       if (hooks.status) hooks.status(Format("Status: %s", "Delay"));
-      delayClock_.store(0);
-      delayLimit_.store(delay);
       slot_.PauseBetweenPasses(std::chrono::seconds(delay), [this] { return StopRequested(); });
     }
     if (StopRequested()) break;

@@ -129,8 +129,6 @@ class UrlStatusTester {
   std::atomic<int> okCount_{0};
   std::mutex helpersMutex_;
   std::vector<TransferSlot*> helpers_;  // the slots of the parallel testers
-  std::atomic<int> delayClock_{0};
-  std::atomic<int> delayLimit_{0};
 };
 
 }  // namespace lt
