@@ -1426,10 +1426,15 @@ int CollectPageLinks(PageLinkContext& ctx, std::string_view page, CrawlEntry* en
         if (co->restrictToDomain && haveBaseDomain &&
             (!UrlDomain(link, domain) || !EqualsFolded(domain, baseDomain)))
           continue;
-        if (co->urlFilter && !entry->filterText.empty() && !ContainsNoCase(link, entry->filterText))
+        if (co->followUrlFilter && !entry->filterText.empty() &&
+            !ContainsNoCase(link, entry->filterText))
           continue;
-        if (!co->followMustContain.empty() && !AnyWordIn(link, co->followMustContain)) continue;
-        if (AnyWordIn(link, co->followMustNotContain)) continue;
+        if (co->followFilter) {
+          if (!co->followFilter(link)) continue;
+        } else {
+          if (!co->followMustContain.empty() && !AnyWordIn(link, co->followMustContain)) continue;
+          if (AnyWordIn(link, co->followMustNotContain)) continue;
+        }
         if (co->collectDomains && ctx.list &&
             UrlDomain(link, domain, co->domainEndingsCheck, co->domainEndings)) {
           if (co->domainLowerCase) domain = ToLowerCopy(domain);

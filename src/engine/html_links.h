@@ -95,12 +95,16 @@ struct CrawlerLinkOptions {
   // The URL filter: rows of list kinds 10 and 11 must contain the crawl
   // entry's filter text (any case).
   bool urlFilter = false;
+  // The same for the links to follow.
+  bool followUrlFilter = false;
   // Links to follow: "Restrict to domain level" keeps links of the base's
   // domain; the two word lists ("Links to follow must contain" / "... must
-  // not contain", any case, any word) filter the rest.
+  // not contain", any case, any word) filter the rest, or, when set,
+  // followFilter (which knows "all the words" too) does.
   bool restrictToDomain = false;
   std::vector<std::string> followMustContain;
   std::vector<std::string> followMustNotContain;
+  std::function<bool(std::string_view link)> followFilter;
 };
 
 // A link the crawler is to follow.

@@ -601,6 +601,15 @@ void ReadInetSettings(const IniFile& ini, bool withJobKeys, InetSettings& n) {
   n.proxyTestPage = ini.Get(kInet, "ProxyTestPage", "http://www.example.com/", 1024);
   n.proxySource1 = ini.Get(kInet, "ProxySource1", "", 1024);
   n.proxySource2 = ini.Get(kInet, "ProxySource2", "", 1024);
+  {
+    const std::vector<std::string> cr = SplitFields(ini.Get(kInet, "CRAWL", "1;0;0;", 128));
+    auto field = [&](std::size_t k, long long def) {
+      return k < cr.size() && !cr[k].empty() ? std::atoll(cr[k].c_str()) : def;
+    };
+    n.crawlLevel = static_cast<int>(std::clamp(field(0, 1), 0LL, 99LL));
+    n.crawlRobots = field(1, 0) != 0;
+    n.crawlHostDelayMs = static_cast<int>(std::clamp(field(2, 0), 0LL, 600'000LL));
+  }
   if (!withJobKeys) {
     n.downloadDirectory = ini.Get(kInet, "DL1", "", 1024);
     const std::vector<std::string> dl = SplitFields(ini.Get(kInet, "DL2", "1;0;0;0;0;0;", 256));
@@ -666,6 +675,7 @@ void WriteInetSettings(IniFile& ini, bool withJobKeys, const InetSettings& n) {
   ini.Set(kInet, "ProxyTestPage", n.proxyTestPage);
   ini.Set(kInet, "ProxySource1", n.proxySource1);
   ini.Set(kInet, "ProxySource2", n.proxySource2);
+  ini.Set(kInet, "CRAWL", Format("%d;%d;%d;", n.crawlLevel, n.crawlRobots, n.crawlHostDelayMs));
   if (!withJobKeys) {
     ini.Set(kInet, "DL1", n.downloadDirectory);
     ini.Set(kInet, "DL2", Format("%d;%d;%d;%lld;%d;%d;", n.downloadCloseWhenFinished,

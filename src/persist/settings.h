@@ -130,6 +130,12 @@ struct InetSettings {
   long long downloadMaxSizeKb = 0;
   int downloadRetries = 0;
   int downloadDelaySeconds = 0;
+  // The crawler's "Level:" and, beyond the dialog of old, "Obey robots.txt"
+  // and the least time between two requests to one host (CRAWL
+  // "level;robots;ms;").
+  int crawlLevel = 1;
+  int crawlRobots = 0;
+  int crawlHostDelayMs = 0;
 };
 
 // A [WPOS] value: fixed-width numbers and the sum they had when read.

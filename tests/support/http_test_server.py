@@ -27,6 +27,10 @@ HTTP routes (GET and HEAD):
   /delay?ms=N              200 after N ms (for the benchmarks)
   /page                    a small HTML page with links
   /big-chunked             /big's 2 MiB in chunks, without Content-Length
+  /gen/..., /t/..., /robots.txt
+                           the crawler's sites (see site_generator.py)
+  /hostile/binary          16 KB of every byte value
+  /hostile/malformed       unclosed tags and quotes for ever
 """
 
 import http.server
@@ -35,6 +39,9 @@ import sys
 import threading
 import time
 import urllib.parse
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import site_generator  # noqa: E402
 
 LAST_MODIFIED = "Wed, 21 Oct 2015 07:28:00 GMT"
 BIG_PATTERN = b"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz-_"
@@ -178,6 +185,22 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif path == "/page":
             self._reply(200, PAGE, [("Content-Type", "text/html"),
                                     ("Last-Modified", LAST_MODIFIED)])
+        elif path.startswith("/gen/"):
+            self._generated(path, query, port)
+        elif path == "/robots.txt" or path.startswith("/t/"):
+            found = site_generator.fixture(path, port)
+            if found is None:
+                self._reply(404, b"<html><body>not found</body></html>",
+                            [("Content-Type", "text/html")])
+            else:
+                self._reply(*found[:1], body=found[2], headers=found[1])
+        elif path == "/hostile/binary":
+            self._reply(200, bytes(range(256)) * 64,
+                        [("Content-Type", "application/octet-stream")])
+        elif path == "/hostile/malformed":
+            self._reply(200, b"<html><head><title>x" + b"<a href=\"" * 4000 +
+                        b"<a href='http://127.0.0.1:%d/t/a.html'>" % port,
+                        [("Content-Type", "text/html")])
         elif path == "/big-chunked":
             self.send_response(200)
             self.send_header("Content-Type", "application/octet-stream")
@@ -190,6 +213,33 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.wfile.write(b"0\r\n\r\n")
         else:
             self._reply(404, b"not found\n", [("Content-Type", "text/plain")])
+
+
+    def _generated(self, path, query, port):
+        parts = path.split("/")  # "", "gen", n, page
+        try:
+            n = int(parts[2])
+        except (IndexError, ValueError):
+            n = -1
+        if n < 1 or n > 1000000 or len(parts) != 4:
+            self._reply(404, b"not found\n")
+            return
+        if parts[3] == "truth":
+            try:
+                level = int(query.get("level", ["0"])[0])
+            except ValueError:
+                level = 0
+            self._reply(200, site_generator.gen_truth(n, level, port),
+                        [("Content-Type", "text/plain")])
+            return
+        name = parts[3]
+        if name.startswith("p") and name.endswith(".html") and name[1:-5].isdigit():
+            i = int(name[1:-5])
+            if i < n:
+                self._reply(200, site_generator.gen_page(n, i, port),
+                            [("Content-Type", "text/html")])
+                return
+        self._reply(404, b"not found\n")
 
 
 class Server(http.server.ThreadingHTTPServer):

@@ -1,5 +1,7 @@
 #include "support/recording_ui.h"
 
+#include <algorithm>
+
 namespace lt::testing {
 
 void RecordingUi::QueueAnswer(MsgAnswer a) {
@@ -86,7 +88,18 @@ MsgAnswer RecordingUi::MessageBox(std::string_view text, std::string_view captio
 
 void RecordingUi::SetStatusPart(int part, std::string_view text) {
   std::lock_guard lk(mu_);
-  if (part >= 0 && part < 3) status_[part].assign(text);
+  if (part >= 0 && part < 3) {
+    status_[part].assign(text);
+    // The texts that were shown, each once (a bounded record).
+    auto& seen = statusSeen_[part];
+    if (seen.size() < 4096 && std::find(seen.begin(), seen.end(), text) == seen.end())
+      seen.emplace_back(text);
+  }
+}
+
+std::vector<std::string> RecordingUi::statusHistory(int part) const {
+  std::lock_guard lk(mu_);
+  return part >= 0 && part < 3 ? statusSeen_[part] : std::vector<std::string>();
 }
 
 void RecordingUi::SetStatusIcon(int part, int icon) {

@@ -40,6 +40,8 @@ class RecordingUi : public UiPort {
   std::vector<Posted> posted() const;
   std::vector<std::string> dialogs() const;
   std::string status(int part) const;
+  // Every distinct text a status part has shown (the first 4096).
+  std::vector<std::string> statusHistory(int part) const;
   int statusIcon(int part) const;
   int progressEnds() const;
   int menuChanges() const;
@@ -76,6 +78,7 @@ class RecordingUi : public UiPort {
   std::vector<Posted> posted_;
   std::vector<std::string> dialogs_;
   std::string status_[3];
+  std::vector<std::string> statusSeen_[3];
   int status_icon_[3] = {-1, -1, -1};
   struct Timer {
     int ms;
