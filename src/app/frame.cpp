@@ -425,6 +425,122 @@ void Frame::AutomationStart() {
   driver_.StartDirectorySearch();
 }
 
+// ---------------------------------------------------------------- crawler
+
+CrawlRun Frame::MakeCrawlRun(const CrawlerSetup& setup, bool fromJob) const {
+  CrawlRun run;
+  run.kind = RunKindOf(setup, fromJob);
+  run.fromJob = fromJob;
+  const InetSettings& n = settings_.inet;
+  run.timeoutSeconds = n.timeoutSeconds > 0 ? n.timeoutSeconds : 20;
+  if (n.useProxy != 0 && !n.proxyHistory.empty()) run.proxy = n.proxyHistory[0];
+  const ProxyListSettings p = ProxySettings();
+  run.useProxyList = p.useList;
+  run.switchProxyEvery = p.switchEvery;
+  run.deleteTimedOutProxy = p.deleteTimedOut;
+  run.useListOn999 = p.useOnError999;
+  run.search = options_;
+  run.restrictions = restrictions_;
+  return run;
+}
+
+bool Frame::PrepareCrawlSave(const CrawlerSetup& setup, CrawlRun& run) {
+  if (!setup.saveFiles) return true;
+  std::string target(TrimBlanks(setup.saveTarget));
+  if (target.empty()) {
+    ui_.MessageBox(kMsgInvalidParameters, kCrawlCaption, MsgIcon::kInformation, MsgButtons::kOk);
+    return false;
+  }
+  std::string folder;
+  if (run.kind == CrawlRunKind::kOnePage) {
+    const std::size_t slash = target.rfind('/');
+    folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
+    if (!EnsureDirectory(&ui_, folder, true)) return false;
+    if (!MakeFileNameFree(ui_, target, {}, false)) return false;
+    run.saveFile = target;
+  } else {
+    if (target.back() != '/') target += '/';
+    if (!EnsureDirectory(&ui_, target, true)) return false;
+    run.saveDirectory = target;
+    folder = target;
+  }
+  settings_.inet.downloadDirectory = folder;
+  return true;
+}
+
+int Frame::FillCrawlLists(const CrawlerSetup& setup, CrawlRunKind kind, ListView& links,
+                          ListView& jobs) {
+  const bool following = kind == CrawlRunKind::kLinkFollowing;
+  if (following) {
+    SetupCrawlLinkList(links);
+    SetupCrawlJobList(jobs);
+  } else {
+    SetupCrawlJobList(links);
+  }
+  std::vector<std::string> urls;
+  if (setup.urlsFromTextFile) {
+    std::string text;
+    if (!ReadFileHead(setup.urlTextFile, text, 64u << 20)) {
+      ui_.MessageBox(Format("Can not open %s !", setup.urlTextFile.c_str()), kCrawlCaption,
+                     MsgIcon::kError, MsgButtons::kOk);
+      return 0;
+    }
+    std::size_t at = 0;
+    while (at < text.size() && urls.size() < 100000) {
+      std::size_t end = text.find('\n', at);
+      if (end == std::string::npos) end = text.size();
+      std::string line(TrimBlanks(std::string_view(text).substr(at, end - at)));
+      at = end + 1;
+      if (line.size() >= 8 && line.size() <= kMaxUrl) urls.push_back(WithDefaultScheme(line));
+    }
+  } else if (TrimBlanks(setup.startUrl).size() >= 4) {
+    urls.push_back(WithDefaultScheme(setup.startUrl));
+  }
+  int added = 0;
+  for (const std::string& url : urls) {
+    if (following) {
+      if (jobs.FindExact(url, -1) >= 0) continue;
+      const std::string_view cells[4] = {url, "0", "", ""};
+      links.InsertRow(links.RowCount(), std::span<const std::string_view>(cells, 4), 0, 0);
+      jobs.InsertRow(jobs.RowCount(), std::string_view(url), 0, 0);
+    } else {
+      links.InsertRow(links.RowCount(), std::string_view(url), 0, 0);
+    }
+    ++added;
+  }
+  return added;
+}
+
+int Frame::RunJobHeadless(const std::string& path) {
+  CrawlerSetup setup;
+  if (!LoadCrawlerJob(path, setup, settings_)) {
+    ui_.MessageBox(Format("%s is not a crawler job file !", path.c_str()), kCrawlCaption,
+                   MsgIcon::kError, MsgButtons::kOk);
+    return 2;
+  }
+  settings_.commandLineJob = true;
+  CrawlRun run = MakeCrawlRun(setup, true);
+  if (!CheckCrawlerSetup(setup, true).empty() || !PrepareCrawlSave(setup, run)) return 1;
+  ListView links, jobs;
+  if (FillCrawlLists(setup, run.kind, links, jobs) == 0) {
+    ui_.MessageBox("The job names no address to read.", kCrawlCaption, MsgIcon::kError,
+                   MsgButtons::kOk);
+    return 1;
+  }
+  if (ClaimSlot(kCrawlerSlot, kCrawlerSlot, kSlotReserved) < 0) return 1;
+  {
+    Crawler crawler(list_, links, jobs);
+    crawler.hooks.status = [this](const std::string& text) { list_.SetStatusText(text, 0, 0); };
+    if (crawler.Start(setup, run, true)) crawler.Wait();
+    const CrawlEnd& end = crawler.lastEnd();
+    if (!end.ok && !end.message.empty())
+      ui_.MessageBox(end.message, kCrawlCaption, MsgIcon::kError, MsgButtons::kOk);
+  }
+  Slot(kCrawlerSlot).state.store(kSlotFree);
+  AutomationEnd();
+  return exitCode_;
+}
+
 void Frame::AutomationEnd() {
   const int mode = startup_.automationMode;
   closeRequested_ = true;
@@ -481,6 +597,8 @@ void Frame::HandleMessage(int message, std::intptr_t wparam, std::intptr_t lpara
         LoadSessionFile(startup_.startFilePath);
       else if (startup_.startFile == kStartFileSearchSettings)
         LoadSearchSettings(startup_.startFilePath);
+      else if (runJob)
+        runJob(startup_.startFilePath);
       else
         NotInThisBuild("Running a job file");
       break;

@@ -21,6 +21,7 @@
 #include "list/list_tools.h"
 #include "list/main_list.h"
 #include "net/read_internet_file.h"
+#include "net/crawler.h"
 #include "net/download.h"
 #include "net/proxy_list.h"
 #include "persist/session.h"
@@ -141,6 +142,25 @@ class Frame {
   // Loads the session handed over at start (message 2392); false when the
   // load could not be started.
   bool LoadHandedSession() { return LoadSessionFile(startup_.handOverPath); }
+  // ---- the crawler ("&Read Internet Files")
+  // What a run takes from the program's settings (time-out, proxy, proxy
+  // list, the search options and restrictions).
+  CrawlRun MakeCrawlRun(const CrawlerSetup& setup, bool fromJob) const;
+  // The save target of a run: a file for one page (its folder made, an
+  // existing file confirmed), else a folder (made when missing). Becomes the
+  // remembered download folder. False when the user was told why not.
+  bool PrepareCrawlSave(const CrawlerSetup& setup, CrawlRun& run);
+  // The crawler's lists for a run: the start URL, or the lines of "Urls
+  // from Text File:" (at most 100,000 addresses), each with level "0" in a
+  // link-following run. The rows added.
+  int FillCrawlLists(const CrawlerSetup& setup, CrawlRunKind kind, ListView& links,
+                     ListView& jobs);
+  // "-job FILE.ltj" with -save2/-saveh2: runs the job to its end without a
+  // window, then saves the list. The exit status.
+  int RunJobHeadless(const std::string& path);
+  // A job file given at start in the window (unset: not part of this build).
+  std::function<void(const std::string& path)> runJob;
+
   ListSorter& sorter() { return sorter_; }
   ListTools& tools() { return tools_; }
   // Keeps the Replace dialog's texts and options in the settings file.

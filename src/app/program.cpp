@@ -153,6 +153,15 @@ int RunHeadless(const AppPaths& paths, const StartupState& st) {
   return frame.exitCode();
 }
 
+// "-job FILE.ltj" ending in -save2/-saveh2: the crawl without a window.
+int RunJob(const AppPaths& paths, const StartupState& st) {
+  if (const int bad = CheckHeadlessRun(st); bad != 0) return bad;
+  HeadlessUi ui(std::cerr);
+  Frame frame(ui, paths);
+  frame.startup() = st;
+  return frame.RunJobHeadless(st.startFilePath);
+}
+
 bool IsDownloadAddress(std::string_view w) {
   return StartsWithFolded(w, "http://") || StartsWithFolded(w, "https://") ||
          StartsWithFolded(w, "ftp://");
@@ -241,8 +250,7 @@ int ProgramEntry(int argc, char** argv, WindowRunner runWindow) {
   const bool wantsSave = !st.saveTextPath.empty() || !st.saveHtmlPath.empty() ||
                          CommandLineFromArgs(args).find("-save") != std::string::npos;
   if (st.startAction == kStartBatchDownload) return RunBatchDownload(paths, st);
-  if (saves && st.startFile == kStartFileJob)
-    return Fail(2, "job files are not part of this build yet");
+  if (saves && st.startFile == kStartFileJob) return RunJob(paths, st);
   if (saves) return RunHeadless(paths, st);
   if (wantsSave) {
     if (st.invalid)
