@@ -216,6 +216,26 @@ TEST_F(ProgramTest, BatchDownloadWithoutAWindow) {
   EXPECT_EQ(r.status, 2);
 }
 
+TEST_F(ProgramTest, CrawlerJobWithoutAWindow) {
+  lt::testing::TestServer& server = lt::testing::SharedHttpServer();
+  ASSERT_TRUE(server.ok());
+  // Follow the links of the index one level, store nothing, save the found
+  // addresses as text.
+  Write("site.ltj", "[LTSfile]\r\nU0=4\r\n[INET]\r\nRI0=0\r\nRI1=1;0;0;0;1;0;0;\r\nRI8=" +
+                        server.Url("/t/index.html") + "\r\nCRAWL=1;0;0;\r\n");
+  RunResult r = RunProgram(dir_, {"-job", "site.ltj", "-save2", "found.txt"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string found = Slurp(dir_ / "found.txt");
+  EXPECT_NE(found.find(server.Url("/t/a.html")), std::string::npos) << found;
+  EXPECT_NE(found.find(server.Url("/t/a1.html")), std::string::npos) << "a level-1 page's link";
+  // Not a job: refused with a reason.
+  Write("not.ltj", "[LTSfile]\r\nU0=1\r\n");
+  r = RunProgram(dir_, {"-job", "not.ltj", "-save2", "x.txt"});
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("not a crawler job file"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir_ / "x.txt"));
+}
+
 TEST_F(ProgramTest, HelpAndVersion) {
   RunResult r = RunProgram(dir_, {"--help"});
   EXPECT_EQ(r.status, 0);

@@ -58,6 +58,9 @@ class CrawlerWindow : public QDialog {
   // Started from a job file or the command line: no question before closing.
   bool fromJob = false;
   void SetFromJob(bool on) { fromJob = on; }
+  // The lists came from a session: the first "&Ok" goes on with the main
+  // list as loaded instead of starting afresh.
+  void SetContinuing() { started_ = true; }
 
   // "&Proxies": the caller opens the proxy list settings.
   std::function<void()> proxiesClicked;

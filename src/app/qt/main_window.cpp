@@ -50,6 +50,8 @@
 #include <set>
 
 #include "app/qt/commands.h"
+#include "app/qt/crawler_window.h"
+#include "app/qt/dialog_crawler.h"
 #include "app/qt/dialog_list_tools.h"
 #include "app/qt/download_window.h"
 #include "app/qt/proxy_window.h"
@@ -85,7 +87,7 @@ const std::set<int> kFrameCommands = {1530, 1531, 1532, 1534, 1400, 1405, 1454, 
 // Commands the window carries out itself.
 const std::set<int> kWindowCommands = {1434, 1435, 1445, 1450, 1451, 1453, 1458, 1488, 1544, 1540,
                                        1542, 6200, 6202, 6204, 6206, 6208, 6210, 6212, 2114, 1518,
-                                       2100, 2110, 2116};
+                                       2100, 2110, 2112, 2116};
 
 constexpr int kCmdPrint = 1434, kCmdPrinterFont = 1435, kCmdResize = 1445, kCmdNewWindow = 1450,
               kCmdTextWindow = 1451, kCmdDomainButton = 1453, kCmdExplorer = 1458,
@@ -93,6 +95,7 @@ constexpr int kCmdPrint = 1434, kCmdPrinterFont = 1435, kCmdResize = 1445, kCmdN
 constexpr int kCmdTestUrlStatus = 2114;
 constexpr int kCmdDeleteByText = 1518;
 constexpr int kCmdDownloadFile = 2100, kCmdBatchDownload = 2110, kCmdProxyList = 2116;
+constexpr int kCmdReadInternetFiles = 2112;
 
 // The addresses in a text (the clipboard), in order.
 std::vector<std::string> UrlsInText(std::string_view text) {
@@ -207,6 +210,8 @@ MainWindow::MainWindow(Frame& frame, QtUi& ui, int windowMode)
     QMetaObject::invokeMethod(
         this, [this] { RebuildRecentSessions(); }, Qt::QueuedConnection);
   };
+  frame_.session().openCrawlerForSession = [this] { RestoreCrawlerSession(); };
+  frame_.runJob = [this](const std::string& path) { OpenCrawler(path); };
   RebuildReopenMenu();
   RebuildRecentSessions();
   RebuildColumnMenus();
@@ -267,6 +272,14 @@ MainWindow::~MainWindow() {
   // The tool windows have no parent (they are top-level windows of their
   // own) but use the frame's lists: they go with the main window.
   delete batchWindow_.data();
+  delete crawlerWindow_.data();
+  if (onePage_) {
+    onePage_->hooks = {};
+    onePage_->Stop(false);
+    onePage_->Wait();
+  }
+  frame_.session().openCrawlerForSession = nullptr;
+  frame_.runJob = nullptr;
   delete proxyWindow_.data();
   for (const QPointer<SingleDownloadWindow>& w : downloadWindows_) delete w.data();
   frame_.driver().onRecentFilesChanged = nullptr;
@@ -618,6 +631,12 @@ bool MainWindow::RunCommand(int id) {
     case kCmdBatchDownload:
       done = OpenBatchDownload();
       break;
+    case kCmdReadInternetFiles:
+      // Refused while another operation runs (an open crawl window comes to
+      // the front instead); a cancelled set-up still ran the command.
+      if (busy && !crawlerWindow_) return false;
+      OpenCrawler();
+      break;
     case kCmdProxyList:
       proxyWindow()->show();
       proxyWindow()->raise();
@@ -872,9 +891,252 @@ ProxyListWindow* MainWindow::proxyWindow() {
       proxyListOn_.store(proxySettings_.useList);
     };
     w->otherOperationRuns = [this] { return frame_.list().operationCode.load() != 0; };
+    // The import reads its pages on the crawler's slot.
+    w->pageReader = [this](const std::string& url, std::string& text) {
+      if (ClaimSlot(kCrawlerSlot, kCrawlerSlot, kSlotReserved) < 0) return false;
+      const CrawlRun run = frame_.MakeCrawlRun(CrawlerSetup{}, false);
+      TransferSlot& slot = Slot(kCrawlerSlot);
+      const bool ok = Crawler::ReadPage(slot, url, run.timeoutSeconds, run.proxy, text);
+      slot.CloseSession();
+      slot.state.store(kSlotFree);
+      return ok;
+    };
     proxyWindow_ = w;
   }
   return proxyWindow_.data();
+}
+
+// ---------------------------------------------------------------- crawler
+
+CrawlerWindow* MainWindow::crawlerWindow() const {
+  return crawlerWindow_.data();
+}
+
+bool MainWindow::OpenCrawler(const std::string& jobPath) {
+  MainList& list = frame_.list();
+  if (crawlerWindow_) {
+    crawlerWindow_->show();
+    crawlerWindow_->raise();
+    crawlerWindow_->activateWindow();
+    return true;
+  }
+  if (list.operationCode.load() != 0 || (onePage_ && onePage_->running())) return false;
+  if (ClaimSlot(kCrawlerSlot, kCrawlerSlot, kSlotReserved) < 0) {
+    // The proxy import holds the slot: its window comes to the front.
+    if (proxyWindow_) {
+      proxyWindow_->show();
+      proxyWindow_->raise();
+    }
+    return false;
+  }
+  const auto freeSlot = [] { Slot(kCrawlerSlot).state.store(kSlotFree); };
+  Settings& s = frame_.settings();
+  CrawlerSetup setup;
+  if (!jobPath.empty()) {
+    if (!LoadCrawlerJob(jobPath, setup, s)) {
+      freeSlot();
+      ui_.MessageBox("Could not load Settings from File !", kCrawlCaption, MsgIcon::kError,
+                     MsgButtons::kOk);
+      return false;
+    }
+    return StartCrawl(setup, true);
+  }
+  SetupFromInet(s.inet, setup);
+  setup.startUrl = setup.urlHistory.empty() ? std::string() : setup.urlHistory.front();
+  setup.saveHistory = s.inet.fileHistory;
+  if (setup.saveTarget.empty()) setup.saveTarget = frame_.DownloadSettings().directory;
+  CrawlerSetupDialog dialog(this);
+  // The buttons that reach the rest of the program run with the set-up
+  // state lifted for their time.
+  const auto lifted = [this, &list](const std::function<void()>& fn) {
+    list.operationCode.store(0);
+    fn();
+    list.operationCode.store(kOpCrawlerSetup);
+  };
+  dialog.pasteListUrl = [this, &list] {
+    SyncSelectionToStore();
+    const ListView& v = list.domainViewShown ? list.domainView() : list.view();
+    const int row = v.NextWithState(-1, kRowSelected);
+    return row >= 0 ? v.CellText(row, 0) : std::string();
+  };
+  dialog.pastePanes = [this] {
+    if (!textPane_) return std::string();
+    const std::vector<std::string> urls = UrlsInText(FromQString(textPane_->toPlainText()));
+    return urls.empty() ? std::string() : urls.front();
+  };
+  dialog.searchOptions = [this, lifted] { lifted([this] { frame_.Command(cmd::kSearchOptions); }); };
+  dialog.options = [this, lifted] { lifted([this] { frame_.Command(cmd::kEditOptions); }); };
+  dialog.proxyList = [this] { proxyWindow()->EditSettings(false); };
+  dialog.saveJob = [this, &s](const CrawlerSetup& current) {
+    const QString path = QFileDialog::getSaveFileName(
+        this, "Save as", ToQString(s.saveDir), "Linktrawl Jobs (*.ltj);;All files (*)");
+    if (path.isEmpty()) return false;
+    std::string file = FromQString(path);
+    if (file.size() < 4 || !EqualsFolded(file.substr(file.size() - 4), ".ltj")) file += ".ltj";
+    const bool ok = SaveCrawlerJob(file, current, s);
+    ui_.MessageBox(ok ? kMsgJobSaved : "Could not save Settings to File !", kCrawlCaption,
+                   ok ? MsgIcon::kInformation : MsgIcon::kError, MsgButtons::kOk);
+    return ok;
+  };
+  dialog.loadJob = [this, &s](CrawlerSetup& into) {
+    const QString path = QFileDialog::getOpenFileName(
+        this, "Load", ToQString(s.openDir), "Linktrawl Jobs (*.ltj);;All files (*)");
+    if (path.isEmpty()) return false;
+    if (!LoadCrawlerJob(FromQString(path), into, s)) {
+      ui_.MessageBox("Could not load Settings from File !", kCrawlCaption, MsgIcon::kError,
+                     MsgButtons::kOk);
+      return false;
+    }
+    return true;
+  };
+  list.operationCode.store(kOpCrawlerSetup);
+  bool accepted = false;
+  if (modalAllowed_) {
+    dialog.Fill(setup);
+    accepted = dialog.exec() == QDialog::Accepted;
+    if (accepted) dialog.Read(setup);
+  } else {
+    // Without modal windows (tests) the UI port's dialog hook answers.
+    accepted = ui_.AskDialog("INETDLG", setup);
+  }
+  list.operationCode.store(0);
+  if (!accepted) {
+    freeSlot();
+    return false;
+  }
+  InetFromSetup(setup, s.inet);
+  if (setup.saveFiles && !setup.saveTarget.empty()) {
+    std::vector<std::string>& h = s.inet.fileHistory;
+    h.erase(std::remove(h.begin(), h.end(), setup.saveTarget), h.end());
+    h.insert(h.begin(), setup.saveTarget.substr(0, 259));
+    if (h.size() > 7) h.resize(7);
+  }
+  return StartCrawl(setup, false);
+}
+
+bool MainWindow::StartCrawl(const CrawlerSetup& setup, bool fromJob) {
+  MainList& list = frame_.list();
+  const auto freeSlot = [] { Slot(kCrawlerSlot).state.store(kSlotFree); };
+  CrawlRun run = frame_.MakeCrawlRun(setup, fromJob);
+  const std::string why = CheckCrawlerSetup(setup, fromJob);
+  if (!why.empty()) {
+    ui_.MessageBox(why, kCrawlCaption, MsgIcon::kInformation, MsgButtons::kOk);
+    freeSlot();
+    return false;
+  }
+  if (!frame_.PrepareCrawlSave(setup, run)) {
+    freeSlot();
+    return false;
+  }
+  if (run.kind == CrawlRunKind::kOnePage) {
+    if (!onePage_) onePage_ = std::make_unique<Crawler>(list, onePageLinks_, onePageJobs_);
+    onePage_->hooks = {};
+    onePage_->hooks.askRedirect = [this](const std::string& target) {
+      return ui_.MessageBox("Redirected to:\r\n" + target + "\r\nRead redirected page ?",
+                            kCrawlCaption, MsgIcon::kQuestion, MsgButtons::kYesNo) ==
+             MsgAnswer::kYes;
+    };
+    onePage_->hooks.ended = [this](const CrawlEnd& end) {
+      QMetaObject::invokeMethod(
+          this,
+          [this, end] {
+            if (onePage_) onePage_->Wait();
+            Slot(kCrawlerSlot).state.store(kSlotFree);
+            if (!end.ok && !end.message.empty())
+              ui_.MessageBox(end.message, kCrawlCaption, MsgIcon::kError, MsgButtons::kOk);
+            frame_.list().ShowRowCount(-1);
+            RefreshCommandStates();
+          },
+          Qt::QueuedConnection);
+    };
+    if (!onePage_->Start(setup, run, true)) {
+      freeSlot();
+      return false;
+    }
+    return true;
+  }
+  const bool following = run.kind == CrawlRunKind::kLinkFollowing;
+  auto* w = new CrawlerWindow(ui_, list, following, nullptr);
+  w->setAttribute(Qt::WA_DeleteOnClose);
+  w->SetFromJob(fromJob);
+  frame_.FillCrawlLists(setup, run.kind, w->links(), w->jobs());
+  w->proxiesClicked = [this] { proxyWindow()->EditSettings(false); };
+  w->nextProxy = [this] { return frame_.NextListProxy(); };
+  w->dropProxy = [this](const std::string& p) { frame_.DropListProxy(p); };
+  proxyListOn_.store(frame_.ProxySettings().useList);
+  w->useProxyList = [this] { return proxyListOn_.load(); };
+  w->switchToProxyList = [this] {
+    ProxyListSettings p = frame_.ProxySettings();
+    p.useList = true;
+    frame_.SetProxySettings(p);
+    proxyListOn_.store(true);
+  };
+  // Sessions saved while the window is open carry its lists.
+  SessionContext& session = frame_.session();
+  session.crawlPageView = &w->links();
+  session.crawlJobView = following ? &w->jobs() : nullptr;
+  connect(w, &QObject::destroyed, this, [this] {
+    frame_.session().crawlPageView = nullptr;
+    frame_.session().crawlJobView = nullptr;
+  });
+  if (fromJob) {
+    // A job from the command line ends the program with its window.
+    connect(w, &CrawlerWindow::closed, this, [this] {
+      if (frame_.startup().startFile == kStartFileJob) close();
+    });
+  }
+  crawlerWindow_ = w;
+  w->Begin(setup, run, following || fromJob);
+  w->show();
+  return true;
+}
+
+void MainWindow::RestoreCrawlerSession() {
+  SessionContext& session = frame_.session();
+  if (crawlerWindow_ || ClaimSlot(kCrawlerSlot, kCrawlerSlot, kSlotReserved) < 0) {
+    // The crawler is busy: the session's main rows load alone.
+    session.crawlerRestore = true;
+    session.crawlPageView = crawlerWindow_ ? session.crawlPageView : nullptr;
+    LoadSession(session, kLoadReplace, false);
+    return;
+  }
+  Settings& s = frame_.settings();
+  ReadInetSettingsFile(session.sessionPath, true, s);
+  CrawlerSetup setup;
+  SetupFromInet(s.inet, setup);
+  const bool following = session.crawlPageColumns != 1;
+  setup.followLinks = following;
+  CrawlRun run = frame_.MakeCrawlRun(setup, false);
+  if (setup.saveFiles) {
+    std::string dir(TrimBlanks(setup.saveTarget));
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    run.saveDirectory = dir;
+  }
+  auto* w = new CrawlerWindow(ui_, frame_.list(), following, nullptr);
+  w->setAttribute(Qt::WA_DeleteOnClose);
+  if (following) {
+    SetupCrawlLinkList(w->links());
+    SetupCrawlJobList(w->jobs());
+  } else {
+    SetupCrawlJobList(w->links());
+  }
+  w->proxiesClicked = [this] { proxyWindow()->EditSettings(false); };
+  w->nextProxy = [this] { return frame_.NextListProxy(); };
+  w->dropProxy = [this](const std::string& p) { frame_.DropListProxy(p); };
+  w->useProxyList = [this] { return proxyListOn_.load(); };
+  session.crawlPageView = &w->links();
+  session.crawlJobView = following ? &w->jobs() : nullptr;
+  connect(w, &QObject::destroyed, this, [this] {
+    frame_.session().crawlPageView = nullptr;
+    frame_.session().crawlJobView = nullptr;
+  });
+  crawlerWindow_ = w;
+  // Not started: the user looks at the lists and goes on with "&Ok".
+  w->Begin(setup, run, false);
+  w->SetContinuing();
+  w->show();
+  session.crawlerRestore = true;
+  LoadSession(session, kLoadReplace, false);
 }
 
 bool MainWindow::OpenDownload() {

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@ class QTreeWidget;
 namespace lt::qt {
 
 class BatchDownloadWindow;
+class CrawlerWindow;
 class DeleteDialog;
 class ProxyListWindow;
 class SingleDownloadWindow;
@@ -68,6 +70,18 @@ class MainWindow : public QMainWindow {
   bool OpenBatchDownload(bool unattended = false);
   ProxyListWindow* proxyWindow();
   BatchDownloadWindow* batchWindow() const;
+  // "&Read Internet Files": the set-up dialog (or the job file's set-up),
+  // then a one-page run or the crawl window. False when it was refused or
+  // cancelled.
+  bool OpenCrawler(const std::string& jobPath = {});
+  // Starts a run of a set-up (after the dialog, or from a job).
+  bool StartCrawl(const CrawlerSetup& setup, bool fromJob);
+  // A session with crawler lists: the crawl window opens and the lists are
+  // loaded into it; nothing is fetched until "&Ok".
+  void RestoreCrawlerSession();
+  CrawlerWindow* crawlerWindow() const;
+  // The one-page run's worker (null before the first).
+  Crawler* onePageCrawler() { return onePage_.get(); }
   // The instance started for an unattended batch: once the handed-over rows
   // are loaded, the batch window takes them all and the program ends with it.
   void SetUnattendedBatch(const std::string& transferFile);
@@ -177,6 +191,9 @@ class MainWindow : public QMainWindow {
   bool domainsBuilt_ = false;
   QPointer<UrlStatusWindow> urlStatus_;
   QPointer<BatchDownloadWindow> batchWindow_;
+  QPointer<CrawlerWindow> crawlerWindow_;
+  ListView onePageLinks_, onePageJobs_;
+  std::unique_ptr<Crawler> onePage_;
   QPointer<ProxyListWindow> proxyWindow_;
   std::vector<QPointer<SingleDownloadWindow>> downloadWindows_;
   std::atomic<bool> proxyListOn_{false};  // "Use Proxy List" for a running batch
