@@ -5,11 +5,13 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 "$root/scripts/deps.sh"
-if ! command -v rg >/dev/null 2>&1; then
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq ripgrep >/dev/null
-fi
+for tool in rg:ripgrep wget:wget; do
+  if ! command -v "${tool%%:*}" >/dev/null 2>&1; then
+    sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${tool#*:}" >/dev/null
+  fi
+done
 "$root/scripts/build.sh" Release "$root/build/release" -DLT_BUILD_TESTS=OFF >&2
 bin="$root/build/release/bench/linktrawl_bench"
 export LT_BENCH_DATA="${LT_BENCH_DATA:-/tmp/linktrawl-bench}"
@@ -87,6 +89,28 @@ if [ -n "$LT_BENCH_HTTP_PORT" ]; then
     printf "2,000 URLs, 20 ms each: xargs -P 8 curl %.2f s (%.0f URLs/s)", c, 2000 / c;
     if (ours != "") printf ", linktrawl Test Url Status (8 parallel) %.2f s (%.0f URLs/s)", ours, 2000 / ours;
     printf "\n" }'
+fi
+
+# wget's spider over the same generated site as BM_Crawl5000Level3 (5,000
+# pages, all within three links of the start page): as it comes, and without
+# keep-alive (its keep-alive requests wait on the test server's split writes).
+if [ -n "$LT_BENCH_HTTP_PORT" ] && command -v wget >/dev/null 2>&1; then
+  ours=${seconds[BM_Crawl5000Level3/iterations:1/real_time]:-}
+  for variant in "" "--no-http-keep-alive"; do
+    spider=$(mktemp -d)
+    start=$(date +%s.%N)
+    # shellcheck disable=SC2086
+    wget -r -l 3 --spider $variant -nv -e robots=off -P "$spider" -o "$spider/log" \
+      "http://127.0.0.1:$LT_BENCH_HTTP_PORT/gen/5000/p0.html" || true
+    end=$(date +%s.%N)
+    pages=$(grep -o "http://127.0.0.1:$LT_BENCH_HTTP_PORT/gen/5000/p[0-9]*\.html" "$spider/log" | sort -u | wc -l)
+    rm -rf "$spider"
+    awk -v s="$start" -v e="$end" -v pages="$pages" -v ours="$ours" -v v="$variant" 'BEGIN {
+      w = e - s;
+      printf "crawl of 5,000 pages to level 3: wget -r -l 3 --spider%s %.2f s (%d pages, %.0f pages/s)", (v == "" ? "" : " " v), w, pages, pages / w;
+      if (ours != "") printf ", linktrawl %.2f s (5000 pages, %.0f pages/s)", ours, 5000 / ours;
+      printf "\n" }'
+  done
 fi
 
 # The window while a search adds a million rows: the longest stall of its thread.
