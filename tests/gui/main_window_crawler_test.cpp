@@ -13,6 +13,7 @@
 
 #include "app/qt/crawler_window.h"
 #include "app/qt/main_window.h"
+#include "app/qt/proxy_window.h"
 #include "app/qt/qt_ui.h"
 #include "net/crawler.h"
 #include "persist/session.h"
@@ -113,6 +114,19 @@ TEST_F(MainWindowCrawlerTest, LinkFollowingRunOpensTheWindowAndSessionsBringItBa
   EXPECT_EQ(back->links().RowCount(), pageRows);
   EXPECT_EQ(back->jobs().RowCount(), jobRows);
   EXPECT_EQ(frame_.list().view().RowCount(), mainRows);
+}
+
+TEST_F(MainWindowCrawlerTest, ProxyImportReadsItsPagesOnTheCrawlersSlot) {
+  auto* proxies = window_.proxyWindow();
+  ASSERT_TRUE(static_cast<bool>(proxies->pageReader));
+  std::string text;
+  EXPECT_TRUE(proxies->pageReader(SharedHttpServer().Url("/t/index.html"), text));
+  EXPECT_NE(text.find("<html>"), std::string::npos);
+  EXPECT_EQ(Slot(kCrawlerSlot).state.load(), kSlotFree);
+  // While the crawler holds the slot, no page is read.
+  Slot(kCrawlerSlot).state.store(kSlotRunning);
+  EXPECT_FALSE(proxies->pageReader(SharedHttpServer().Url("/t/index.html"), text));
+  Slot(kCrawlerSlot).state.store(kSlotFree);
 }
 
 TEST_F(MainWindowCrawlerTest, OnePageRunNeedsNoWindow) {

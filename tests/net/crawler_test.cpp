@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -12,6 +14,7 @@
 #include "list/main_list.h"
 #include "net/transfer.h"
 #include "persist/settings.h"
+#include "support/forward_proxy.h"
 #include "support/recording_ui.h"
 #include "support/scratch_dir.h"
 #include "support/settings_state.h"
@@ -476,6 +479,44 @@ TEST(CrawlerRun, RobotsTxtIsObeyedWhenAsked) {
     rig.Follow(T("index.html"), 1);
     EXPECT_EQ(rig.StatusOf(T("private/secret.html")), obey ? "robots.txt" : "(gone)");
   }
+}
+
+TEST(CrawlerRun, ProxyListRotationAndTheDelayPerHost) {
+  testing::ForwardProxy good("good"), bad("504");
+  ASSERT_TRUE(good.ok() && bad.ok());
+  CrawlRig rig;
+  rig.run.kind = CrawlRunKind::kUrlList;
+  rig.run.useProxyList = true;
+  rig.run.switchProxyEvery = 1;
+  rig.run.deleteTimedOutProxy = true;
+  rig.setup.hostDelayMs = 150;
+  SetupCrawlJobList(rig.links);
+  for (const char* p : {"a.html", "b.html", "a1.html"})
+    rig.links.InsertRow(rig.links.RowCount(), std::string_view(T(p)), 0, 0);
+  // The rotation: the bad proxy first, then the good one for ever.
+  std::vector<std::string> handed, dropped;
+  std::mutex m;
+  rig.crawler.hooks.nextProxy = [&] {
+    std::lock_guard<std::mutex> l(m);
+    handed.push_back(handed.empty() ? bad.HostPort() : good.HostPort());
+    return handed.back();
+  };
+  rig.crawler.hooks.dropProxy = [&](const std::string& p) {
+    std::lock_guard<std::mutex> l(m);
+    dropped.push_back(p);
+  };
+  rig.crawler.hooks.retries = [] { return 1; };
+  const auto began = std::chrono::steady_clock::now();
+  ASSERT_TRUE(rig.crawler.Start(rig.setup, rig.run, true));
+  rig.crawler.Wait();
+  const auto took = std::chrono::steady_clock::now() - began;
+  // The page behind the 504 proxy failed, its proxy was dropped, and the
+  // second pass read it through the good one.
+  EXPECT_EQ(rig.links.RowCount(), 0);
+  EXPECT_EQ(dropped, std::vector<std::string>{bad.HostPort()});
+  EXPECT_GE(handed.size(), 3u);
+  // Four requests to one host, at least 150 ms apart.
+  EXPECT_GE(took, std::chrono::milliseconds(450));
 }
 
 TEST(CrawlerRun, OnePageRunReportsFailuresAndFollowsRedirects) {
