@@ -288,11 +288,10 @@ bool IsScriptOrStyle(std::string_view url) {
 std::string SavedByLine(std::string_view url) {
   std::string safe;
   for (std::size_t i = 0; i < url.size() && i < kMaxUrl; ++i) {
-    // "--" would end the comment, and ">" after one "-" too.
-    if (url[i] == '-' && i + 1 < url.size() && (url[i + 1] == '-' || url[i + 1] == '>')) {
+    // "--" would end the comment.
+    if (url[i] == '-' && i + 1 < url.size() && url[i + 1] == '-') {
       safe += "-&#45;";
       ++i;
-      if (url[i] == '>') safe += "&gt;";
       continue;
     }
     const auto c = static_cast<unsigned char>(url[i]);
@@ -411,6 +410,8 @@ RobotsRules ParseRobotsTxt(std::string_view text, std::string_view agent) {
     lastWasAgent = false;
     if (key != "allow" && key != "disallow") continue;
     if (value.empty()) continue;  // "Disallow:" with nothing allows all
+    // Bounded: matching costs rules x pattern x path at worst.
+    if (value.size() > 512 || mine.rules.size() + star.rules.size() >= 2000) continue;
     const bool allowRule = key == "allow";
     if (inMine) mine.rules.emplace_back(allowRule, value);
     if (inStar) star.rules.emplace_back(allowRule, value);

@@ -194,7 +194,8 @@ struct RobotsRules {
   // understood. No rule: allowed.
   bool Allows(std::string_view pathAndQuery) const;
 };
-// Parses at most the first 512 KB of a robots.txt.
+// Parses at most the first 512 KB of a robots.txt (at most 2,000 rules of
+// at most 512 characters).
 RobotsRules ParseRobotsTxt(std::string_view text, std::string_view agent = "linktrawl");
 
 // ---------------------------------------------------------------- the run
