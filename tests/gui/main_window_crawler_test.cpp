@@ -6,12 +6,15 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QItemSelectionModel>
+#include <QTableView>
 #include <QTest>
 #include <chrono>
 #include <filesystem>
 #include <thread>
 
 #include "app/qt/crawler_window.h"
+#include "app/qt/list_model.h"
 #include "app/qt/main_window.h"
 #include "app/qt/proxy_window.h"
 #include "app/qt/qt_ui.h"
@@ -127,6 +130,30 @@ TEST_F(MainWindowCrawlerTest, ProxyImportReadsItsPagesOnTheCrawlersSlot) {
   Slot(kCrawlerSlot).state.store(kSlotRunning);
   EXPECT_FALSE(proxies->pageReader(SharedHttpServer().Url("/t/index.html"), text));
   Slot(kCrawlerSlot).state.store(kSlotFree);
+}
+
+TEST_F(MainWindowCrawlerTest, AJobOfAddressesTakesTheSelectedRowsAndWaitsForOk) {
+  MainList& list = frame_.list();
+  for (const char* p : {"/t/a.html", "/t/b.html", "/t/a1.html"})
+    list.AddListItem(SharedHttpServer().Url(p), "", 0);
+  window_.model()->Refresh();
+  for (int r = 0; r < list.view().RowCount(); ++r)
+    if (list.view().CellText(r, 0) != SharedHttpServer().Url("/t/a1.html"))
+      window_.table()->selectionModel()->select(
+          window_.model()->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  CrawlerSetup job;
+  job.startUrl = SharedHttpServer().Url("/t/index.html");
+  const std::string path = (dir_ / "list.ltj").string();
+  ASSERT_TRUE(SaveCrawlerJob(path, job, frame_.settings()));
+  ASSERT_TRUE(window_.OpenCrawler(path));
+  CrawlerWindow* w = window_.crawlerWindow();
+  ASSERT_NE(w, nullptr);
+  EXPECT_FALSE(w->linkFollowing());
+  EXPECT_FALSE(w->running());
+  ASSERT_EQ(w->links().RowCount(), 2);
+  EXPECT_EQ(w->links().CellText(0, 0), SharedHttpServer().Url("/t/a.html"));
+  w->OkClicked();
+  ASSERT_TRUE(WaitFor([&] { return !w->crawler().running() && w->links().RowCount() == 0; }));
 }
 
 TEST_F(MainWindowCrawlerTest, OnePageRunNeedsNoWindow) {

@@ -1060,6 +1060,23 @@ bool MainWindow::StartCrawl(const CrawlerSetup& setup, bool fromJob) {
   w->setAttribute(Qt::WA_DeleteOnClose);
   w->SetFromJob(fromJob);
   frame_.FillCrawlLists(setup, run.kind, w->links(), w->jobs());
+  if (!following && !setup.urlsFromTextFile) {
+    // A list of addresses without a text file: the selected rows of the
+    // list shown, else the addresses on the clipboard (else the job's
+    // start address, put there by FillCrawlLists).
+    SyncSelectionToStore();
+    const ListView& source = list.domainViewShown ? list.domainView() : list.view();
+    std::vector<std::string> urls;
+    for (int r = source.NextWithState(-1, kRowSelected); r >= 0;
+         r = source.NextWithState(r, kRowSelected))
+      urls.push_back(source.CellText(r, 0));
+    if (urls.empty()) urls = UrlsInText(FromQString(QApplication::clipboard()->text()));
+    if (!urls.empty()) {
+      w->links().DeleteAllRows();
+      for (const std::string& url : urls)
+        if (url.size() >= 8) w->links().InsertRow(w->links().RowCount(), std::string_view(url), 0, 0);
+    }
+  }
   w->proxiesClicked = [this] { proxyWindow()->EditSettings(false); };
   w->nextProxy = [this] { return frame_.NextListProxy(); };
   w->dropProxy = [this](const std::string& p) { frame_.DropListProxy(p); };
@@ -1086,7 +1103,8 @@ bool MainWindow::StartCrawl(const CrawlerSetup& setup, bool fromJob) {
     });
   }
   crawlerWindow_ = w;
-  w->Begin(setup, run, following || fromJob);
+  // A link-following run starts at once; a list of addresses waits for "&Ok".
+  w->Begin(setup, run, following);
   w->show();
   return true;
 }
