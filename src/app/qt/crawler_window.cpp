@@ -19,6 +19,7 @@
 
 #include "app/qt/list_model.h"
 #include "app/qt/qt_text.h"
+#include "app/qt/tool_window.h"
 #include "net/download.h"
 #include "net/transfer.h"
 
@@ -26,35 +27,8 @@ namespace lt::qt {
 
 namespace {
 
-constexpr int kPaused = 2;  // the slot's pause state while the worker waits
 constexpr char kCancelText[] = "&Cancel";
 constexpr char kPauseText[] = "&Pause";
-
-QSpinBox* NewSpin(const char* name, int high) {
-  auto* spin = new QSpinBox;
-  spin->setObjectName(name);
-  spin->setRange(0, high);
-  return spin;
-}
-
-QCheckBox* NewCheck(const char* text, const char* name) {
-  auto* box = new QCheckBox(text);
-  box->setObjectName(name);
-  return box;
-}
-
-QLabel* NewLabel(const char* text, const char* name) {
-  auto* label = new QLabel(text);
-  label->setObjectName(name);
-  return label;
-}
-
-// The core's texts break lines the Windows way; a label wants one "\n".
-QString LabelText(const std::string& text) {
-  QString t = ToQString(text);
-  t.replace("\r\n", "\n");
-  return t;
-}
 
 // The folder as the run wants it: trimmed and ending in "/" (empty stays
 // empty).
@@ -87,16 +61,15 @@ CrawlerWindow::CrawlerWindow(UiPort& ui, MainList& mainList, bool linkFollowing,
   crawler_ = std::make_unique<Crawler>(mainList, links_, jobs_);
   BuildControls();
   InstallHooks();
-  pauseWatch_.setInterval(200);
-  connect(&pauseWatch_, &QTimer::timeout, this, &CrawlerWindow::PauseTick);
-  delayClock_.setInterval(1000);
-  connect(&delayClock_, &QTimer::timeout, this, &CrawlerWindow::DelayTick);
+  passClock_ = new PassClock(
+      this, [this] { return crawler_->running(); },
+      [this]() -> TransferSlot& { return crawler_->slot(); }, [this] { crawler_->DelayTick(); },
+      ok_, skip_);
   resize(760, 540);
 }
 
 CrawlerWindow::~CrawlerWindow() {
-  pauseWatch_.stop();
-  delayClock_.stop();
+  passClock_->Stop();
   // The worker's hooks use this window and its lists: it ends first.
   crawler_->Stop(false);
   crawler_->Wait();
@@ -137,18 +110,16 @@ void CrawlerWindow::BuildControls() {
   auto* frameLayout = new QVBoxLayout(frame_);
   frameLayout->addWidget(splitter_);
 
-  retries_ = NewSpin("retries", 9999);
-  delay_ = NewSpin("delay", 99999);
-  closeWhenFinished_ = NewCheck("Close &when finished", "closeWhenFinished");
-  selectedNext_ = NewCheck("Selected item &next", "selectedNext");
-  collectBaseUrls_ = NewCheck("Collect &Base Urls", "collectBaseUrls");
-  saveToDirectory_ = NewCheck("Save to directory", "saveToDirectory");
+  retries_ = NewSpin("retries", 0, 9999, 0);
+  delay_ = NewSpin("delay", 0, 99999, 0);
+  closeWhenFinished_ = NewCheck("Close &when finished", "closeWhenFinished", false);
+  selectedNext_ = NewCheck("Selected item &next", "selectedNext", false);
+  collectBaseUrls_ = NewCheck("Collect &Base Urls", "collectBaseUrls", false);
+  saveToDirectory_ = NewCheck("Save to directory", "saveToDirectory", false);
   directory_ = new QLineEdit;
   directory_->setObjectName("directory");
   directory_->setMaxLength(1023);
-  browse_ = new QToolButton;
-  browse_->setObjectName("browse");
-  browse_->setText("...");
+  browse_ = NewSmallButton("browse", "...");
   connect(retries_, &QSpinBox::valueChanged, this, [this](int v) { retriesValue_.store(v); });
   connect(delay_, &QSpinBox::valueChanged, this, [this](int v) { delayValue_.store(v); });
   connect(selectedNext_, &QCheckBox::toggled, this,
@@ -330,7 +301,7 @@ bool CrawlerWindow::Start(bool fresh) {
 void CrawlerWindow::OkClicked() {
   if (runShown_) {
     // While the worker waits, "&Ok" ends the wait.
-    if (crawler_->running() && crawler_->slot().pauseState() == kPaused) crawler_->slot().Resume();
+    passClock_->EndPause();
     return;
   }
   // A paused run goes on with what it found so far; the first run starts
@@ -374,8 +345,7 @@ void CrawlerWindow::closeEvent(QCloseEvent* event) {
     QThread::msleep(5);
   }
   crawler_->Wait();
-  pauseWatch_.stop();
-  delayClock_.stop();
+  passClock_->Stop();
   event->accept();
   emit closed();
 }
@@ -395,29 +365,10 @@ void CrawlerWindow::ShowRunning(bool running) {
   cancel_->setText(running ? kPauseText : kCancelText);
   saveToDirectory_->setEnabled(!running);
   UpdateSaveControls();
-  if (running) {
-    pauseWatch_.start();
-  } else {
-    pauseWatch_.stop();
-    delayClock_.stop();
-  }
-}
-
-void CrawlerWindow::PauseTick() {
-  const bool paused = crawler_->running() && crawler_->slot().pauseState() == kPaused;
-  // The clock starts with the wait, so the first second is a whole one.
-  if (paused && !delayClock_.isActive()) delayClock_.start();
-  if (!paused) delayClock_.stop();
-  // While the worker waits, "&Ok" goes on at once.
-  ok_->setVisible(paused);
-  skip_->setVisible(!paused);
-}
-
-void CrawlerWindow::DelayTick() {
-  if (crawler_->running() && crawler_->slot().pauseState() == kPaused)
-    crawler_->DelayTick();
+  if (running)
+    passClock_->Start();
   else
-    delayClock_.stop();
+    passClock_->Stop();
 }
 
 void CrawlerWindow::Ended(const CrawlEnd& end) {

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QTimer>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -33,6 +32,7 @@ class MainList;
 namespace lt::qt {
 
 class ListModel;
+class PassClock;
 
 class CrawlerWindow : public QDialog {
   Q_OBJECT
@@ -105,8 +105,6 @@ class CrawlerWindow : public QDialog {
   void SyncSelectionToStore();
   void ShowRunning(bool running);
   void Ended(const CrawlEnd& end);
-  void PauseTick();
-  void DelayTick();
   void BrowseClicked();
   void UpdateSaveControls();
   void Later(std::function<void()> fn);
@@ -150,8 +148,7 @@ class CrawlerWindow : public QDialog {
   std::atomic<bool> collectBaseUrlsValue_{false};
   std::atomic<bool> useProxyListValue_{false};
 
-  QTimer pauseWatch_;
-  QTimer delayClock_;
+  PassClock* passClock_ = nullptr;
 };
 
 }  // namespace lt::qt

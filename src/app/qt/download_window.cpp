@@ -22,6 +22,7 @@
 
 #include "app/qt/list_model.h"
 #include "app/qt/qt_text.h"
+#include "app/qt/tool_window.h"
 #include "net/transfer.h"
 #include "platform/text.h"
 
@@ -29,40 +30,8 @@ namespace lt::qt {
 
 namespace {
 
-constexpr int kPaused = 2;  // the slot's pause state while the worker waits between passes
-
-QSpinBox* NewSpin(const char* name, int high, long long value) {
-  auto* spin = new QSpinBox;
-  spin->setObjectName(name);
-  spin->setRange(0, high);
-  spin->setValue(static_cast<int>(std::clamp<long long>(value, 0, high)));
-  return spin;
-}
-
-QCheckBox* NewCheck(const char* text, const char* name, bool on) {
-  auto* box = new QCheckBox(text);
-  box->setObjectName(name);
-  box->setChecked(on);
-  return box;
-}
-
-QToolButton* NewSmallButton(const char* name, const char* text) {
-  auto* b = new QToolButton;
-  b->setObjectName(name);
-  b->setText(text);
-  b->setAutoRaise(false);
-  return b;
-}
-
 std::string TrimmedText(const QLineEdit* edit) {
   return FromQString(edit->text().trimmed());
-}
-
-// The core's texts break lines the Windows way; a label wants one "\n".
-QString LabelText(const std::string& text) {
-  QString t = ToQString(text);
-  t.replace("\r\n", "\n");
-  return t;
 }
 
 // A folder as typed: trimmed, without the separator at its end (the core
@@ -302,16 +271,15 @@ BatchDownloadWindow::BatchDownloadWindow(UiPort& ui, BatchDownloadSettings defau
   BuildControls();
   closeWhenFinished_->setChecked(closeWhenFinished);
   InstallHooks();
-  pauseWatch_.setInterval(200);
-  connect(&pauseWatch_, &QTimer::timeout, this, &BatchDownloadWindow::PauseTick);
-  delayClock_.setInterval(1000);
-  connect(&delayClock_, &QTimer::timeout, this, &BatchDownloadWindow::DelayTick);
+  passClock_ = new PassClock(
+      this, [this] { return downloader_->running(); },
+      [this]() -> TransferSlot& { return downloader_->slot(); },
+      [this] { downloader_->DelayTick(); }, ok_, skip_);
   resize(720, 480);
 }
 
 BatchDownloadWindow::~BatchDownloadWindow() {
-  pauseWatch_.stop();
-  delayClock_.stop();
+  passClock_->Stop();
   downloader_->Stop();
   downloader_->Wait();
   downloader_.reset();
@@ -336,9 +304,9 @@ void BatchDownloadWindow::BuildControls() {
   auto* frameLayout = new QVBoxLayout(frame_);
   frameLayout->addWidget(table_);
 
-  retries_ = NewSpin("retries", 9999, 0);
-  delay_ = NewSpin("delay", 99999, 0);
-  maxSize_ = NewSpin("maxSize", 999999999, defaults_.maxSizeKb);
+  retries_ = NewSpin("retries", 0, 9999, 0);
+  delay_ = NewSpin("delay", 0, 99999, 0);
+  maxSize_ = NewSpin("maxSize", 0, 999999999, defaults_.maxSizeKb);
   reflectPaths_ = NewCheck("Reflect &Paths", "reflectPaths", defaults_.reflectPaths);
   closeWhenFinished_ = NewCheck("Close &when finished", "closeWhenFinished", true);
   selectedNext_ = NewCheck("Selected item &next", "selectedNext", false);
@@ -525,9 +493,7 @@ void BatchDownloadWindow::SetUnattended(bool on) {
 
 void BatchDownloadWindow::OkClicked() {
   if (runShown_) {
-    // Between passes "&Ok" ends the delay.
-    if (downloader_->running() && downloader_->slot().pauseState() == kPaused)
-      downloader_->slot().Resume();
+    passClock_->EndPause();  // between passes "&Ok" ends the delay
     return;
   }
   if (list_.RowCount() == 0) return;
@@ -584,8 +550,7 @@ void BatchDownloadWindow::closeEvent(QCloseEvent* event) {
     QThread::msleep(5);
   }
   downloader_->Wait();
-  pauseWatch_.stop();
-  delayClock_.stop();
+  passClock_->Stop();
   event->accept();
   emit closed();
 }
@@ -598,29 +563,10 @@ void BatchDownloadWindow::ShowRunning(bool running) {
   skip_->setVisible(running);
   for (QWidget* w : std::initializer_list<QWidget*>{saveTo_, browse_, reflectPaths_, logUrl_})
     w->setEnabled(!running);
-  if (running) {
-    pauseWatch_.start();
-  } else {
-    pauseWatch_.stop();
-    delayClock_.stop();
-  }
-}
-
-void BatchDownloadWindow::PauseTick() {
-  const bool paused = downloader_->running() && downloader_->slot().pauseState() == kPaused;
-  // The clock starts with the pause, so the first second is a whole one.
-  if (paused && !delayClock_.isActive()) delayClock_.start();
-  if (!paused) delayClock_.stop();
-  // While the worker waits, "&Ok" goes on at once.
-  ok_->setVisible(paused);
-  skip_->setVisible(!paused);
-}
-
-void BatchDownloadWindow::DelayTick() {
-  if (downloader_->slot().pauseState() == kPaused)
-    downloader_->DelayTick();
+  if (running)
+    passClock_->Start();
   else
-    delayClock_.stop();
+    passClock_->Stop();
 }
 
 void BatchDownloadWindow::Ended(const BatchDownloadEnd& end) {

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QTimer>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -30,6 +29,7 @@ class QToolButton;
 namespace lt::qt {
 
 class ListModel;
+class PassClock;
 
 // ---------------------------------------------------------------- one URL
 
@@ -165,8 +165,6 @@ class BatchDownloadWindow : public QDialog {
   void SyncSelectionToStore();
   void ShowRunning(bool running);
   void Ended(const BatchDownloadEnd& end);
-  void PauseTick();
-  void DelayTick();
   void BrowseClicked();
   void SetCaption(const QString& text);
   void Later(std::function<void()> fn);
@@ -205,8 +203,7 @@ class BatchDownloadWindow : public QDialog {
   std::atomic<long long> maxSizeValue_{0};
   std::atomic<bool> selectedNextValue_{false};
 
-  QTimer pauseWatch_;
-  QTimer delayClock_;
+  PassClock* passClock_ = nullptr;
 };
 
 }  // namespace lt::qt

@@ -20,23 +20,10 @@
 
 #include "app/qt/list_model.h"
 #include "app/qt/qt_text.h"
+#include "app/qt/tool_window.h"
 #include "platform/text.h"
 
 namespace lt::qt {
-
-namespace {
-
-constexpr int kPaused = 2;  // the slot's pause state while the worker waits between passes
-
-QSpinBox* NewSpin(const char* name, int low, int high, int value) {
-  auto* spin = new QSpinBox;
-  spin->setObjectName(name);
-  spin->setRange(low, high);
-  spin->setValue(std::clamp(value, low, high));
-  return spin;
-}
-
-}  // namespace
 
 UrlStatusWindow::UrlStatusWindow(Settings& settings, int slotIndex, QWidget* parent)
     : QDialog(parent), settings_(settings), slotIndex_(slotIndex) {
@@ -49,16 +36,15 @@ UrlStatusWindow::UrlStatusWindow(Settings& settings, int slotIndex, QWidget* par
   tester_ = std::make_unique<UrlStatusTester>(list_, slotIndex_);
   BuildControls();
   InstallHooks();
-  pauseWatch_.setInterval(200);
-  connect(&pauseWatch_, &QTimer::timeout, this, &UrlStatusWindow::PauseTick);
-  delayClock_.setInterval(1000);
-  connect(&delayClock_, &QTimer::timeout, this, &UrlStatusWindow::DelayTick);
+  passClock_ = new PassClock(
+      this, [this] { return tester_->running(); },
+      [this]() -> TransferSlot& { return tester_->slot(); }, [this] { tester_->DelayTick(); },
+      ok_, skip_);
   resize(760, 480);
 }
 
 UrlStatusWindow::~UrlStatusWindow() {
-  pauseWatch_.stop();
-  delayClock_.stop();
+  passClock_->Stop();
   // The worker calls the hooks, which use this window: it ends first.
   tester_->Cancel();
   tester_->Wait();
@@ -229,7 +215,7 @@ int UrlStatusWindow::RefillFromList(const ListView& source) {
 void UrlStatusWindow::OkClicked() {
   if (runShown_) {
     // Between passes "&Ok" ends the delay.
-    if (tester_->running() && tester_->slot().pauseState() == kPaused) tester_->slot().Resume();
+    passClock_->EndPause();
     return;
   }
   if (list_.RowCount() == 0) return;
@@ -290,8 +276,7 @@ void UrlStatusWindow::closeEvent(QCloseEvent* event) {
     QThread::msleep(5);
   }
   tester_->Wait();
-  pauseWatch_.stop();
-  delayClock_.stop();
+  passClock_->Stop();
   event->accept();
 }
 
@@ -303,29 +288,10 @@ void UrlStatusWindow::ShowRunning(bool running) {
   skip_->setVisible(running);
   deleteOk_->setEnabled(!running);
   parallel_->setEnabled(!running);
-  if (running) {
-    pauseWatch_.start();
-  } else {
-    pauseWatch_.stop();
-    delayClock_.stop();
-  }
-}
-
-void UrlStatusWindow::PauseTick() {
-  const bool paused = tester_->running() && tester_->slot().pauseState() == kPaused;
-  // The clock starts with the pause, so the first second is a whole one.
-  if (paused && !delayClock_.isActive()) delayClock_.start();
-  if (!paused) delayClock_.stop();
-  // While the worker waits, "&Ok" goes on at once.
-  ok_->setVisible(paused);
-  skip_->setVisible(!paused);
-}
-
-void UrlStatusWindow::DelayTick() {
-  if (tester_->slot().pauseState() == kPaused)
-    tester_->DelayTick();
+  if (running)
+    passClock_->Start();
   else
-    delayClock_.stop();
+    passClock_->Stop();
 }
 
 void UrlStatusWindow::RunEnded(bool ok) {

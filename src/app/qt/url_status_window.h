@@ -7,7 +7,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QTimer>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -26,6 +25,7 @@ class QTableView;
 namespace lt::qt {
 
 class ListModel;
+class PassClock;
 
 class UrlStatusWindow : public QDialog {
   Q_OBJECT
@@ -80,8 +80,6 @@ class UrlStatusWindow : public QDialog {
   void SelectRow(int row);
   void ShowRunning(bool running);
   void RunEnded(bool ok);
-  void PauseTick();
-  void DelayTick();
   void ShowCount();
   bool Ask(const QString& text);
   // Runs fn on the window thread later; dropped when the window is gone.
@@ -115,8 +113,7 @@ class UrlStatusWindow : public QDialog {
 
   // Watches for the pause between passes while a run is going; the delay
   // clock ticks once a second while the worker waits.
-  QTimer pauseWatch_;
-  QTimer delayClock_;
+  PassClock* passClock_ = nullptr;
 };
 
 }  // namespace lt::qt
