@@ -135,17 +135,11 @@ void CrawlerWindow::BuildControls() {
   count_->setMinimumWidth(count_->fontMetrics().horizontalAdvance("Retrieved: 00000/00000"));
   proxy_ = NewLabel("Proxy:", "proxy");
 
-  ok_ = new QPushButton("&Ok");
-  ok_->setObjectName("ok");
-  ok_->setDefault(true);
-  skip_ = new QPushButton("&Skip");
-  skip_->setObjectName("skip");
-  skip_->hide();
-  cancel_ = new QPushButton(kCancelText);
-  cancel_->setObjectName("cancel");
-  proxies_ = new QPushButton("&Proxies");
-  proxies_->setObjectName("proxies");
-  for (QPushButton* b : {skip_, cancel_, proxies_}) b->setAutoDefault(false);
+  const PassButtons pass = NewPassButtons();
+  ok_ = pass.ok;
+  skip_ = pass.skip;
+  cancel_ = pass.cancel;
+  proxies_ = NewButton("&Proxies", "proxies");
   connect(ok_, &QPushButton::clicked, this, &CrawlerWindow::OkClicked);
   connect(skip_, &QPushButton::clicked, this, &CrawlerWindow::SkipClicked);
   connect(cancel_, &QPushButton::clicked, this, &CrawlerWindow::CancelClicked);

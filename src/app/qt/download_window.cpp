@@ -339,17 +339,11 @@ void BatchDownloadWindow::BuildControls() {
   browse_ = NewSmallButton("browse", "...");
   connect(browse_, &QToolButton::clicked, this, &BatchDownloadWindow::BrowseClicked);
 
-  ok_ = new QPushButton("&Ok");
-  ok_->setObjectName("ok");
-  ok_->setDefault(true);
-  skip_ = new QPushButton("&Skip");
-  skip_->setObjectName("skip");
-  skip_->hide();
-  cancel_ = new QPushButton("&Cancel");
-  cancel_->setObjectName("cancel");
-  proxies_ = new QPushButton("&Proxies");
-  proxies_->setObjectName("proxies");
-  for (QPushButton* b : {skip_, cancel_, proxies_}) b->setAutoDefault(false);
+  const PassButtons pass = NewPassButtons();
+  ok_ = pass.ok;
+  skip_ = pass.skip;
+  cancel_ = pass.cancel;
+  proxies_ = NewButton("&Proxies", "proxies");
   connect(ok_, &QPushButton::clicked, this, &BatchDownloadWindow::OkClicked);
   connect(skip_, &QPushButton::clicked, this, &BatchDownloadWindow::SkipClicked);
   connect(cancel_, &QPushButton::clicked, this, &BatchDownloadWindow::CancelClicked);

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QToolButton>
 #include <algorithm>
@@ -41,6 +42,21 @@ QToolButton* NewSmallButton(const char* name, const char* text) {
   b->setObjectName(name);
   b->setText(text);
   b->setAutoRaise(false);
+  return b;
+}
+
+QPushButton* NewButton(const char* text, const char* name) {
+  auto* b = new QPushButton(text);
+  b->setObjectName(name);
+  b->setAutoDefault(false);
+  return b;
+}
+
+PassButtons NewPassButtons() {
+  PassButtons b{new QPushButton("&Ok"), NewButton("&Skip", "skip"), NewButton("&Cancel", "cancel")};
+  b.ok->setObjectName("ok");
+  b.ok->setDefault(true);
+  b.skip->hide();
   return b;
 }
 

@@ -11,6 +11,7 @@
 
 class QCheckBox;
 class QLabel;
+class QPushButton;
 class QSpinBox;
 class QToolButton;
 class QWidget;
@@ -25,6 +26,16 @@ QSpinBox* NewSpin(const char* name, int low, int high, long long value);
 QCheckBox* NewCheck(const char* text, const char* name, bool on);
 QLabel* NewLabel(const char* text, const char* name);
 QToolButton* NewSmallButton(const char* name, const char* text);
+// A button that is not the default one.
+QPushButton* NewButton(const char* text, const char* name);
+// "&Ok" (the default button), "&Skip" (hidden until a run is shown; it
+// shares "&Ok"'s place) and "&Cancel".
+struct PassButtons {
+  QPushButton* ok;
+  QPushButton* skip;
+  QPushButton* cancel;
+};
+PassButtons NewPassButtons();
 // The core's texts break lines the Windows way; a label wants one "\n".
 QString LabelText(const std::string& text);
 

@@ -106,17 +106,11 @@ void UrlStatusWindow::BuildControls() {
   count_->setObjectName("count");
   count_->setMinimumWidth(count_->fontMetrics().horizontalAdvance("Ok Items: 00000/00000"));
 
-  ok_ = new QPushButton("&Ok");
-  ok_->setObjectName("ok");
-  ok_->setDefault(true);
-  skip_ = new QPushButton("&Skip");
-  skip_->setObjectName("skip");
-  skip_->hide();
-  cancel_ = new QPushButton("&Cancel");
-  cancel_->setObjectName("cancel");
-  deleteOk_ = new QPushButton("Delete Ok&Items");
-  deleteOk_->setObjectName("deleteOk");
-  for (QPushButton* b : {skip_, cancel_, deleteOk_}) b->setAutoDefault(false);
+  const PassButtons pass = NewPassButtons();
+  ok_ = pass.ok;
+  skip_ = pass.skip;
+  cancel_ = pass.cancel;
+  deleteOk_ = NewButton("Delete Ok&Items", "deleteOk");
   connect(ok_, &QPushButton::clicked, this, &UrlStatusWindow::OkClicked);
   connect(skip_, &QPushButton::clicked, this, &UrlStatusWindow::SkipClicked);
   connect(cancel_, &QPushButton::clicked, this, &UrlStatusWindow::CancelClicked);
