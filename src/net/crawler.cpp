@@ -967,6 +967,7 @@ bool Crawler::ReadBody(InetRequest& request, Page& page, std::string& status) {
   const bool scriptOrStyle = IsScriptOrStyle(page.url);
   page.buf.reserve(kCrawlWindowStorage);
   char block[kCrawlBlock];
+  unsigned blocks = 0;
   const auto classify = [&] {
     if (page.classified) return;
     page.classified = true;
@@ -1027,7 +1028,9 @@ bool Crawler::ReadBody(InetRequest& request, Page& page, std::string& status) {
     page.total += static_cast<unsigned long long>(n);
     page.buf.append(block, static_cast<std::size_t>(n));
     if (page.file && page.classified) page.file->Write(std::string_view(block, n));
-    list_.SetStatusText(Format("Bytes read: %s", FormatThousands(page.total).c_str()), 0, 0);
+    // The count every 16 KB: a status text per block would flood the window.
+    if (++blocks % 16 == 1)
+      list_.SetStatusText(Format("Bytes read: %s", FormatThousands(page.total).c_str()), 0, 0);
     const long long end = page.bufBase + static_cast<long long>(page.buf.size());
     if (end - page.windowStart > hold) {
       classify();
