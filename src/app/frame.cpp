@@ -79,6 +79,7 @@ Frame::Frame(UiPort& ui, AppPaths paths, bool textPaneOnly)
   tools_.replace.find = settings_.replaceText;
   tools_.replace.with = settings_.replaceWith;
   ApplyReplaceOptionStrings(tools_.replace, settings_.replaceOptions1, settings_.replaceOptions2);
+  InstallBrowserCommands();
 }
 
 std::string Frame::ProxyFile() const {

@@ -217,6 +217,14 @@ class Frame {
   bool LoadSessionFile(const std::string& path);
   void BindSettings(bool textPaneOnly);
   void SettingsMessage(bool saved);
+  // The browser commands (frame_browser.cpp).
+  void InstallBrowserCommands();
+  bool ChoosePath(const char* title, const char* filter, const std::string& start, bool folder,
+                  std::string& chosen);
+  // Runs a reader on the list's worker (operationCode 7) and reports the
+  // rows it found; false when another operation runs.
+  bool RunBrowserReader(std::function<int()> read);
+
   template <class Options>
   bool Ask(const char* dialog, Options& options) {
     return ui_.AskDialog(dialog, options);

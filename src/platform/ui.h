@@ -25,6 +25,16 @@ struct DialogOptions {
   virtual ~DialogOptions() = default;
 };
 
+// "CHOOSEPATH": one file to open, or one folder, with a title, a filter
+// ("Name (*.ext);;All files (*)") and a place to start.
+struct PathChoiceOptions : DialogOptions {
+  std::string title;
+  std::string filter;
+  std::string start;
+  bool folder = false;
+  std::string path;  // the choice
+};
+
 class UiPort {
  public:
   virtual ~UiPort() = default;

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include "app/qt/dialog_browser.h"
 #include "app/qt/dialog_directory.h"
 #include "app/qt/dialog_list.h"
 #include "app/qt/dialog_list_tools.h"
@@ -73,6 +74,21 @@ bool OpenFiles(QWidget* parent, DialogOptions& base, const DialogContext& contex
   return true;
 }
 
+bool ChoosePath(QWidget* parent, DialogOptions& base) {
+  auto* o = dynamic_cast<PathChoiceOptions*>(&base);
+  if (o == nullptr) return false;
+  const QString title = ToQString(o->title);
+  const QString start = ToQString(o->start);
+  const QString chosen =
+      o->folder ? QFileDialog::getExistingDirectory(parent, title, start)
+                : QFileDialog::getOpenFileName(parent, title, start,
+                                               o->filter.empty() ? QString("All files (*)")
+                                                                 : ToQString(o->filter));
+  if (chosen.isEmpty()) return false;
+  o->path = FromQString(chosen);
+  return true;
+}
+
 bool SaveFile(QWidget* parent, DialogOptions& base, const DialogContext& context) {
   auto* options = dynamic_cast<SaveFileOptions*>(&base);
   if (options == nullptr) return false;
@@ -114,6 +130,9 @@ bool RunDialog(QWidget* parent, std::string_view name, DialogOptions& options,
   if (name == "REMTXTDLG")
     return RunForm<RemoveListedDialog, RemoveListedOptions>(parent, options, context);
   if (name == kSaveFileDialog) return SaveFile(parent, options, context);
+  if (name == "CHOOSEPATH") return ChoosePath(parent, options);
+  if (name == "INDEXDLG")
+    return RunForm<IndexFileDialog, IndexDialogOptions>(parent, options, context);
   if (name == "OPENFILES")
     return OpenFiles(parent, options, context, "Select Files", "All files (*)", true);
   if (name == "OPENTEXTFILE")

@@ -553,6 +553,7 @@ void MainWindow::BuildCentral() {
 
 bool MainWindow::IsAvailable(int id) const {
   if (kWindowCommands.count(id)) return true;
+  if (frame_.commandHandlers.count(id)) return true;
   if (id == cmd::kExtractByBaseUrl)
     return static_cast<bool>(frame_.driver().seams.extractHtmlLinks);
   if (kFrameCommands.count(id)) {

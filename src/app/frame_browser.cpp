@@ -1,0 +1,158 @@
+// The browser commands of the frame: each asks for its file or folder
+// through the UI port, remembers it in the settings and reads it on the
+// list's worker.
+#include <filesystem>
+
+#include "app/frame.h"
+#include "browser/browser_commands.h"
+#include "browser/mork.h"
+#include "platform/text.h"
+
+namespace lt {
+
+namespace {
+
+constexpr int kOpBrowserRead = 7;  // operationCode while a browser file is read
+constexpr char kIndexFilter[] = "Index.dat files (index.dat Index.dat INDEX.DAT);;All files (*)";
+
+std::string FolderOf(const std::string& path) {
+  if (path.empty()) return {};
+  return std::filesystem::path(path).parent_path().string();
+}
+
+}  // namespace
+
+bool Frame::ChoosePath(const char* title, const char* filter, const std::string& start,
+                       bool folder, std::string& chosen) {
+  PathChoiceOptions o;
+  o.title = title;
+  o.filter = filter ? filter : "";
+  o.start = start;
+  o.folder = folder;
+  if (!Ask("CHOOSEPATH", o) || o.path.empty()) return false;
+  chosen = o.path;
+  return true;
+}
+
+bool Frame::RunBrowserReader(std::function<int()> read) {
+  int idle = 0;
+  if (!list_.operationCode.compare_exchange_strong(idle, kOpBrowserRead)) return false;
+  const bool started = list_.StartWorker([this, read = std::move(read)] {
+    const int added = read();
+    const bool stopped = list_.operationCode.load() == 0;
+    list_.operationCode.store(0);
+    if (added >= 0 && !stopped && startup_.automationMode == 0)
+      ui_.MessageBox(ItemsFoundText(added), kProgramName, MsgIcon::kInformation, MsgButtons::kOk);
+  });
+  if (!started) list_.operationCode.store(0);
+  return started;
+}
+
+void Frame::InstallBrowserCommands() {
+  const auto localTimes = [this] { return settings_.stdOpen[1] != 0; };
+  commandHandlers[5100] = [this, localTimes] {  // "&History Index.dat"
+    std::string path;
+    if (list_.operationCode.load() != 0 ||
+        !ChoosePath("History Index.dat file (the History.IE5 folder)", kIndexFilter,
+                    FolderOf(settings_.indexFile), false, path))
+      return;
+    settings_.indexFile = path;
+    RunBrowserReader([this, path, local = localTimes()] {
+      return ReadHistoryIndexFiles(list_, path, local);
+    });
+  };
+  commandHandlers[5110] = [this, localTimes] {  // "&Cache Index.dat"
+    std::string path;
+    if (list_.operationCode.load() != 0 ||
+        !ChoosePath("Cache Index.dat file (the Content.IE5 folder)", kIndexFilter,
+                    FolderOf(settings_.indexFile), false, path))
+      return;
+    settings_.indexFile = path;
+    RunBrowserReader([this, path, local = localTimes()] {
+      return ReadCacheIndexFile(list_, path, local);
+    });
+  };
+  commandHandlers[5190] = [this, localTimes] {  // "Cookies &Index.dat file"
+    std::string path;
+    const std::string start = !settings_.cookieDir.empty() ? settings_.cookieDir
+                                                           : FolderOf(settings_.indexFile);
+    if (list_.operationCode.load() != 0 ||
+        !ChoosePath("Cookies Index.dat file", kIndexFilter, start, false, path))
+      return;
+    settings_.indexFile = path;
+    settings_.cookieDir = FolderOf(path);
+    RunBrowserReader([this, path, dir = settings_.cookieDir, local = localTimes()] {
+      return ReadCookieIndexFile(list_, path, dir, local);
+    });
+  };
+  commandHandlers[5191] = [this, localTimes] {  // "Cookies &Text files"
+    std::string dir;
+    if (list_.operationCode.load() != 0 ||
+        !ChoosePath("Select Cookie Directory", nullptr, settings_.cookieDir, true, dir))
+      return;
+    settings_.cookieDir = dir;
+    RunBrowserReader([this, dir, local = localTimes()] {
+      return ReadCookieTextFiles(list_, dir, local);
+    });
+  };
+  commandHandlers[5180] = [this] {  // "&Index.dat files"
+    if (list_.operationCode.load() != 0) return;
+    IndexDialogOptions o;
+    o.path = settings_.indexFile;
+    o.localTimes = settings_.stdOpen[1] != 0;
+    if (!Ask("INDEXDLG", o) || o.path.empty()) return;
+    settings_.indexFile = o.path;
+    settings_.stdOpen[1] = o.localTimes ? 1 : 0;
+    RunBrowserReader([this, o] { return ReadChosenIndexFile(list_, o); });
+  };
+  for (const int id : {5170, 5172}) {  // "&History file", "&Form history file"
+    commandHandlers[id] = [this, id] {
+      const bool form = id == 5172;
+      std::string path;
+      if (list_.operationCode.load() != 0 ||
+          !ChoosePath(form ? "Form history file" : "History file",
+                      form ? "Form history (formhistory.dat formhistory.sqlite Web*Data);;All "
+                             "files (*)"
+                           : "History (history.dat places.sqlite History);;All files (*)",
+                      FolderOf(settings_.firefoxFile), false, path))
+        return;
+      if (!form) settings_.firefoxFile = path;
+      RunBrowserReader([this, path, form] {
+        return ReadBrowserHistoryFile(list_, path, form, settings_.temporaryDir);
+      });
+    };
+  }
+  commandHandlers[5160] = [this] {  // "&Netscape 4.x history file"
+    std::string path;
+    if (list_.operationCode.load() != 0 ||
+        !ChoosePath("Netscape history file", "Netscape history file (Netscape.hst);;All files (*)",
+                    settings_.openDir, false, path))
+      return;
+    RunBrowserReader([this, path] { return ReadNetscapeHistoryFile(list_, path); });
+  };
+  commandHandlers[5174] = [this] {  // "E&xtract Bookmark Icons"
+    std::string file, dir;
+    if (list_.operationCode.load() != 0 ||
+        !ChoosePath("Firefox Bookmark file (bookmarks.html)",
+                    "Firefox Bookmark file (bookmarks.html);;All files (*)", settings_.openDir,
+                    false, file) ||
+        !ChoosePath("Select an empty Directory where to save Icons", nullptr, settings_.saveDir,
+                    true, dir))
+      return;
+    const std::optional<std::string> html = ReadHistoryFileBytes(file);
+    if (!html) {
+      ui_.MessageBox(Format("Could not open %s ", file.c_str()), kProgramName, MsgIcon::kWarning,
+                     MsgButtons::kOk);
+      return;
+    }
+    const IconSaveResult r = SaveBookmarkIcons(
+        ExtractBookmarkIcons(*html), dir, [this](const std::string& name) {
+          return ui_.MessageBox(Format("Overwrite %s ?", name.c_str()), kProgramName,
+                                MsgIcon::kQuestion, MsgButtons::kYesNo) == MsgAnswer::kYes;
+        });
+    for (const std::string& e : r.errors) list_.SetStatusText(e, 0, 0);
+    ui_.MessageBox(r.summary, kProgramName, MsgIcon::kInformation, MsgButtons::kOk);
+  };
+}
+
+}  // namespace lt

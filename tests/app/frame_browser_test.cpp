@@ -1,0 +1,118 @@
+// The browser commands of the frame: each asks for its file or folder, reads
+// it on the worker into its list kind, remembers the place and reports the
+// count.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/frame.h"
+#include "browser/browser_commands.h"
+#include "support/recording_ui.h"
+
+namespace lt {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kMorkHistory[] =
+    "// <!-- <mdb:mork:z v=\"1.4\"/> -->\n"
+    "< <(a=c)> // (f=iso-8859-1)\n"
+    "  (80=ns:history:db:row:scope:history:all)(81=ns:history:db:table:kind:history)\n"
+    "  (82=URL)(83=Referrer)(84=LastVisitDate)(85=FirstVisitDate)\n"
+    "  (86=VisitCount)(87=Name)(88=Hostname)>\n"
+    "<(A0=http://a.example/)(A1=Page A)>\n"
+    "{1:^80 {(k^81:c)(s=9)}\n"
+    "[1(^82^A0)(^87^A1)(^86=3)][2(^82=http://b.example/)]\n"
+    "}\n";
+
+class FrameBrowserTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("lt_frame_browser_" + std::to_string(getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "cookies");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string Path(const std::string& rel) { return (dir_ / rel).string(); }
+  bool Said(const std::string& text) {
+    for (const auto& m : ui_.messages())
+      if (m.text == text) return true;
+    return false;
+  }
+
+  testing::RecordingUi ui_;
+  Frame frame_{ui_, AppPaths{}};
+  fs::path dir_;
+};
+
+TEST_F(FrameBrowserTest, HistoryFileIsAskedForReadAndRemembered) {
+  std::ofstream(Path("history.dat"), std::ios::binary) << kMorkHistory;
+  std::vector<std::string> asked;
+  ui_.SetDialogFiller([&](std::string_view name, DialogOptions& o) {
+    asked.emplace_back(name);
+    auto* p = dynamic_cast<PathChoiceOptions*>(&o);
+    if (p == nullptr) return false;
+    p->path = Path("history.dat");
+    return true;
+  });
+  ASSERT_TRUE(frame_.Command(5170));
+  frame_.list().WaitForWorker();
+  EXPECT_EQ(asked, std::vector<std::string>{"CHOOSEPATH"});
+  EXPECT_EQ(frame_.list().ListKind, 19);
+  EXPECT_EQ(frame_.list().view().RowCount(), 2);
+  EXPECT_EQ(frame_.settings().firefoxFile, Path("history.dat"));
+  EXPECT_TRUE(Said("2 Items found !"));
+  EXPECT_EQ(frame_.list().operationCode.load(), 0);
+
+  // A file of another kind is refused with the reader's message.
+  std::ofstream(Path("junk.dat"), std::ios::binary) << "no database here";
+  ui_.SetDialogFiller([&](std::string_view, DialogOptions& o) {
+    dynamic_cast<PathChoiceOptions&>(o).path = Path("junk.dat");
+    return true;
+  });
+  ASSERT_TRUE(frame_.Command(5170));
+  frame_.list().WaitForWorker();
+  EXPECT_TRUE(Said("Invalid File Format !"));
+}
+
+TEST_F(FrameBrowserTest, CookieTextFolderAndIndexDialog) {
+  // One cookie record: name, value, host/path, flags, expiry low/high,
+  // creation low/high, "*".
+  std::ofstream(Path("cookies/user@site[1].txt"), std::ios::binary)
+      << "id\n42\nsite.example/\n1024\n2596069376\n31080000\n1236291728\n30000000\n*\n";
+  ui_.SetDialogFiller([&](std::string_view name, DialogOptions& o) {
+    if (name == "CHOOSEPATH") {
+      dynamic_cast<PathChoiceOptions&>(o).path = Path("cookies");
+      return true;
+    }
+    if (name == "INDEXDLG") {
+      auto& d = dynamic_cast<IndexDialogOptions&>(o);
+      d.path = Path("missing/index.dat");
+      d.type = 3;
+      return true;
+    }
+    return false;
+  });
+  ASSERT_TRUE(frame_.Command(5191));
+  frame_.list().WaitForWorker();
+  EXPECT_EQ(frame_.list().ListKind, 9);
+  ASSERT_EQ(frame_.list().view().RowCount(), 1);
+  EXPECT_EQ(frame_.list().view().CellText(0, 1), "site.example");
+  EXPECT_EQ(frame_.settings().cookieDir, Path("cookies"));
+
+  // An index file that cannot be opened says so and counts nothing.
+  ASSERT_TRUE(frame_.Command(5180));
+  frame_.list().WaitForWorker();
+  EXPECT_TRUE(Said("Could not open " + Path("missing/index.dat") + " "));
+  EXPECT_FALSE(Said("No Items found !"));
+  EXPECT_EQ(frame_.settings().indexFile, Path("missing/index.dat"));
+}
+
+}  // namespace
+}  // namespace lt
