@@ -19,6 +19,7 @@
 #include <string>
 
 #include "app/frame.h"
+#include "app/qt/dialog_crawler.h"
 #include "app/qt/dialog_directory.h"
 #include "app/qt/dialog_list_tools.h"
 #include "app/qt/dialog_options.h"
@@ -223,6 +224,24 @@ int main(int argc, char** argv) {
   replaceDialog.show();
   if (!Save(replaceDialog, out, "dialog-replace.png")) return 1;
   replaceDialog.hide();
+
+  // (g) Read Internet Files: a site followed two links deep, pages stored
+  lt::CrawlerSetup crawl;
+  crawl.startUrl = "https://docs.example.org/manual/index.html";
+  crawl.urlHistory = {crawl.startUrl, "https://www.example.com/"};
+  crawl.followLinks = true;
+  crawl.level = 2;
+  crawl.restrictToDomain = true;
+  crawl.followMust = "manual";
+  crawl.saveFiles = true;
+  crawl.saveTarget = "/home/user/Downloads/manual/";
+  crawl.honourRobots = true;
+  crawl.hostDelayMs = 250;
+  lt::qt::CrawlerSetupDialog crawlDialog;
+  crawlDialog.Fill(crawl);
+  crawlDialog.show();
+  if (!Save(crawlDialog, out, "dialog-crawler.png")) return 1;
+  crawlDialog.hide();
 
   window.close();
   frame.list().WaitForWorker();
