@@ -251,6 +251,8 @@ void Frame::BindSettings(bool textPaneOnly) {
                                : driver_.filter.recentDirectories.empty() ? std::string()
                                                                           : driver_.filter.recentDirectories[0];
   NormalizeSearchOptions(options_);
+  // The favorites folder (of ".url" files) is the favorites bookmark target.
+  if (driver_.folders.favorites.empty()) driver_.folders.favorites = s.msie;
   if (const auto it = s.windows.find("WPS05"); it != s.windows.end()) {
     for (std::size_t c = 0; c < it->second.numbers.size() && c < list_.widths.saved.size(); ++c) {
       const int w = it->second.numbers[c];
