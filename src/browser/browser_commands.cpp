@@ -4,6 +4,7 @@
 
 #include "browser/mork.h"
 #include "browser/netscape_history.h"
+#include "browser/sqlite_history.h"
 #include "list/main_list.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -88,7 +89,17 @@ int ReadChosenIndexFile(MainList& list, const IndexDialogOptions& d) {
 }
 
 int ReadBrowserHistoryFile(MainList& list, const std::string& path, bool formHistory,
-                           const std::string& /*tempRoot*/) {
+                           const std::string& tempRoot) {
+  // Newer browsers keep their histories in SQLite databases; the header
+  // tells them from the Mork text files.
+  std::string head;
+  if (ReadFileHead(path, head, 16) && head.compare(0, 15, "SQLite format 3") == 0) {
+    std::string error;
+    const int added = ReadSqliteHistory(list, path, SqliteHistoryKind::kUnknown, tempRoot, &error);
+    if (added < 0)
+      list.ui().MessageBox(error, kProgramName, MsgIcon::kWarning, MsgButtons::kOk);
+    return added;
+  }
   const std::optional<std::string> bytes = ReadHistoryFileBytes(path);
   if (!bytes) {
     CouldNotOpen(list, path);

@@ -42,8 +42,9 @@ int ReadCookieIndexFile(MainList& list, const std::string& path, const std::stri
 int ReadChosenIndexFile(MainList& list, const IndexDialogOptions& options);
 
 // "&History file" / "&Form history file": a history database of either
-// kind the reader knows (Mork text, or SQLite for newer browsers), told by
-// its content. The rows added; -1 when it could not be read (the message
+// kind the reader knows (Mork text, or the SQLite databases of newer
+// browsers: places.sqlite, formhistory.sqlite, a Chromium History or Web
+// Data file, read from a private copy), told by its content. The rows added; -1 when it could not be read (the message
 // has been shown).
 int ReadBrowserHistoryFile(MainList& list, const std::string& path, bool formHistory,
                            const std::string& tempRoot);
