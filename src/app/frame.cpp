@@ -79,7 +79,9 @@ Frame::Frame(UiPort& ui, AppPaths paths, bool textPaneOnly)
   tools_.replace.find = settings_.replaceText;
   tools_.replace.with = settings_.replaceWith;
   ApplyReplaceOptionStrings(tools_.replace, settings_.replaceOptions1, settings_.replaceOptions2);
+  if (!paths_.programDir.empty()) registryPath = JoinPath(paths_.programDir, "registry.ini");
   InstallBrowserCommands();
+  InstallBookmarkCommands();
 }
 
 std::string Frame::ProxyFile() const {

@@ -16,6 +16,7 @@
 #include "app/command_line.h"
 #include "engine/restrictions.h"
 #include "engine/search_kind.h"
+#include "export/bookmarks.h"
 #include "export/list_export.h"
 #include "list/list_sort.h"
 #include "list/list_tools.h"
@@ -158,6 +159,17 @@ class Frame {
   // "-job FILE.ltj" with -save2/-saveh2: runs the job to its end without a
   // window, then saves the list. The exit status.
   int RunJobHeadless(const std::string& path);
+  // ---- bookmarks and the browser's URL stores
+  // Adds the list shown (its selected rows when more than one is selected)
+  // or, given a tree, one domain with its rows to the bookmarks of a
+  // browser (kBookmarkNetscape, kBookmarkFavorites, kBookmarkOpera). A
+  // target not known yet is asked for and remembered. The entries written;
+  // -1 when refused, cancelled or failed (the user has been told).
+  int AddToBookmarks(int target, const BookmarkTree* tree = nullptr);
+  // The store of the browser's URL lists (typed URLs, about URLs, autodial
+  // addresses): registry.ini in the program's folder.
+  std::string registryPath;
+
   // A job file given at start in the window (unset: not part of this build).
   std::function<void(const std::string& path)> runJob;
 
@@ -219,6 +231,7 @@ class Frame {
   void SettingsMessage(bool saved);
   // The browser commands (frame_browser.cpp).
   void InstallBrowserCommands();
+  void InstallBookmarkCommands();
   bool ChoosePath(const char* title, const char* filter, const std::string& start, bool folder,
                   std::string& chosen);
   // Runs a reader on the list's worker (operationCode 7) and reports the

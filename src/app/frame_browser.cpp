@@ -1,11 +1,16 @@
 // The browser commands of the frame: each asks for its file or folder
 // through the UI port, remembers it in the settings and reads it on the
 // list's worker.
+#include <ctime>
 #include <filesystem>
+#include <memory>
 
 #include "app/frame.h"
 #include "browser/browser_commands.h"
 #include "browser/mork.h"
+#include "export/bookmarks.h"
+#include "export/registry_lists.h"
+#include "platform/registry.h"
 #include "platform/text.h"
 
 namespace lt {
@@ -152,6 +157,103 @@ void Frame::InstallBrowserCommands() {
         });
     for (const std::string& e : r.errors) list_.SetStatusText(e, 0, 0);
     ui_.MessageBox(r.summary, kProgramName, MsgIcon::kInformation, MsgButtons::kOk);
+  };
+}
+
+}  // namespace lt
+
+// ---------------------------------------------------------------- bookmarks
+
+namespace lt {
+
+int Frame::AddToBookmarks(int target, const BookmarkTree* tree) {
+  if (list_.operationCode.load() != 0) return -1;
+  const ListView& shown = list_.domainViewShown ? list_.domainView() : list_.view();
+  if (tree == nullptr && shown.RowCount() == 0) return -1;
+  std::string* place = target == kBookmarkNetscape   ? &settings_.netscape
+                       : target == kBookmarkFavorites ? &settings_.msie
+                                                      : &settings_.opera;
+  if (place->empty()) {
+    std::string chosen;
+    const bool folder = target == kBookmarkFavorites;
+    const char* title = target == kBookmarkNetscape   ? "Bookmark file (bookmarks.html)"
+                        : target == kBookmarkFavorites ? "Favorites folder"
+                                                       : "Opera Hotlist file (opera6.adr)";
+    const char* filter = target == kBookmarkNetscape ? "Bookmark file (*.html *.htm);;All files (*)"
+                         : target == kBookmarkOpera  ? "Hotlist file (*.adr);;All files (*)"
+                                                     : nullptr;
+    if (!ChoosePath(title, filter, settings_.openDir, folder, chosen)) return -1;
+    *place = chosen;
+    if (folder && driver_.folders.favorites.empty()) driver_.folders.favorites = chosen;
+  }
+  if (!CheckBookmarkTarget(ui_, *place, target)) return -1;
+  const std::time_t now = std::time(nullptr);
+  int written = -1;
+  ui_.SetWaitCursor(true);
+  if (tree != nullptr) {
+    written = target == kBookmarkNetscape   ? AddTreeToNetscape(ui_, *tree, *place, now)
+              : target == kBookmarkFavorites ? AddTreeToFavorites(ui_, *tree, *place, now)
+                                             : AddTreeToOpera(ui_, *tree, *place, now);
+  } else {
+    BookmarkSource src;
+    src.view = &shown;
+    src.selectedOnly = shown.SelectedCount() > 1;
+    src.listKind = list_.ListKind;
+    src.searchForKind = list_.searchForKind;
+    src.domainView = list_.domainViewShown;
+    src.description = list_.savedStatus(0);
+    written = target == kBookmarkNetscape   ? AddListToNetscape(ui_, src, *place, now)
+              : target == kBookmarkFavorites ? AddListToFavorites(ui_, src, *place, now)
+                                             : AddListToOpera(ui_, src, *place, now);
+  }
+  ui_.SetWaitCursor(false);
+  if (written > 0)
+    list_.SetStatusText(Format("%d Item%s added to Bookmarks.", written, written > 1 ? "s" : ""),
+                        0, 0);
+  return written;
+}
+
+void Frame::InstallBookmarkCommands() {
+  commandHandlers[1511] = [this] { AddToBookmarks(kBookmarkNetscape); };
+  commandHandlers[1512] = [this] { AddToBookmarks(kBookmarkFavorites); };
+  commandHandlers[1513] = [this] { AddToBookmarks(kBookmarkOpera); };
+
+  // The browser's URL stores as lists, and back.
+  const auto store = [this]() -> std::unique_ptr<RegistryStore> {
+    if (registryPath.empty()) {
+      ui_.MessageBox("The registry store is not known (the program has no folder of its own).",
+                     kProgramName, MsgIcon::kInformation, MsgButtons::kOk);
+      return nullptr;
+    }
+    auto r = std::make_unique<RegistryStore>(registryPath);
+    r->Load();  // a missing store is an empty one
+    return r;
+  };
+  for (const int id : {1490, 1492, 1493}) {
+    commandHandlers[id] = [this, id, store] {
+      if (list_.operationCode.load() != 0) return;
+      const auto r = store();
+      if (!r) return;
+      const int kind = id == 1490 ? kListTypedUrls : id == 1492 ? kListAboutUrls : kListAutodial;
+      const int added = LoadRegistryList(list_, *r, kind);
+      list_.ShowRowCount(-1);
+      ui_.MessageBox(ItemsFoundText(added), kProgramName, MsgIcon::kInformation, MsgButtons::kOk);
+    };
+  }
+  commandHandlers[1494] = [this, store] {  // "Save &to Internet Explorer"
+    if (list_.operationCode.load() != 0) return;
+    if (list_.ListKind != kListTypedUrls && list_.ListKind != kListAboutUrls) return;
+    if (const auto r = store()) SaveListToExplorer(ui_, *r, list_.view(), list_.ListKind);
+  };
+  commandHandlers[1495] = [this, store] {  // "Delete from &Registry"
+    if (list_.operationCode.load() != 0 || list_.ListKind != kListAutodial) return;
+    if (const auto r = store()) DeleteSelectedAutodial(ui_, *r, list_.view());
+    list_.ShowRowCount(-1);
+  };
+  commandHandlers[1496] = [this] {  // favorites found: "Delete from &Favorites"
+    if (list_.operationCode.load() != 0 || list_.ListKind != 14) return;
+    DeleteFoundFavorites(ui_, list_.view(), &list_.domainView());
+    list_.ShowRowCount(-1);
   };
 }
 

@@ -11,6 +11,9 @@
 
 #include "app/frame.h"
 #include "browser/browser_commands.h"
+#include "export/bookmarks.h"
+#include "export/registry_lists.h"
+#include "platform/registry.h"
 #include "support/recording_ui.h"
 
 namespace lt {
@@ -112,6 +115,62 @@ TEST_F(FrameBrowserTest, CookieTextFolderAndIndexDialog) {
   EXPECT_TRUE(Said("Could not open " + Path("missing/index.dat") + " "));
   EXPECT_FALSE(Said("No Items found !"));
   EXPECT_EQ(frame_.settings().indexFile, Path("missing/index.dat"));
+}
+
+TEST_F(FrameBrowserTest, BookmarksAskForAnUnknownTargetOnceAndAddTheList) {
+  MainList& list = frame_.list();
+  list.AddListItem("http://www.a.example/", "", 0);
+  list.AddListItem("http://b.example/x", "", 0);
+  std::ofstream(Path("bookmarks.html"), std::ios::binary)
+      << "<!DOCTYPE NETSCAPE-Bookmark-file-1>\r\n<DL><p>\r\n</DL><p>\r\n";
+  int asked = 0;
+  ui_.SetDialogFiller([&](std::string_view name, DialogOptions& o) {
+    if (name != "CHOOSEPATH") return false;
+    ++asked;
+    dynamic_cast<PathChoiceOptions&>(o).path = Path("bookmarks.html");
+    return true;
+  });
+  ASSERT_TRUE(frame_.Command(1511));
+  ASSERT_TRUE(frame_.Command(1511));
+  EXPECT_EQ(asked, 1);  // remembered
+  EXPECT_EQ(frame_.settings().netscape, Path("bookmarks.html"));
+  std::ifstream in(Path("bookmarks.html"), std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::size_t folders = 0;
+  for (std::size_t at = text.find("<H3 FOLDED"); at != std::string::npos;
+       at = text.find("<H3 FOLDED", at + 1))
+    ++folders;
+  EXPECT_EQ(folders, 2u);
+  EXPECT_NE(text.find("HREF=\"http://b.example/x\""), std::string::npos);
+  EXPECT_EQ(text.substr(text.size() - 11), "</DL><p>\r\r\n");
+
+  // A missing Opera hotlist is refused with the program's message.
+  frame_.settings().opera = Path("missing.adr");
+  EXPECT_TRUE(frame_.Command(1513));
+  EXPECT_TRUE(Said("Invalid Bookmark file !"));
+}
+
+TEST_F(FrameBrowserTest, TypedUrlsComeFromTheRegistryStoreAndGoBack) {
+  frame_.registryPath = Path("registry.ini");
+  {
+    RegistryStore store(frame_.registryPath);
+    store.SetValue(kTypedUrlsKey, "url1", "http://one.example/");
+    store.SetValue(kTypedUrlsKey, "url2", "http://two.example/");
+    ASSERT_TRUE(store.Save());
+  }
+  ASSERT_TRUE(frame_.Command(1490));
+  EXPECT_EQ(frame_.list().ListKind, kListTypedUrls);
+  ASSERT_EQ(frame_.list().view().RowCount(), 2);
+  EXPECT_TRUE(Said("2 Items found !"));
+
+  // One row less, saved back after the question.
+  frame_.list().view().DeleteRow(1);
+  ui_.QueueAnswer(MsgAnswer::kYes);
+  ASSERT_TRUE(frame_.Command(1494));
+  RegistryStore back(frame_.registryPath);
+  ASSERT_TRUE(back.Load());
+  EXPECT_EQ(back.Values(kTypedUrlsKey).size(), 1u);
+  EXPECT_TRUE(Said("List items saved !"));
 }
 
 }  // namespace

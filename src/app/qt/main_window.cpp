@@ -516,6 +516,27 @@ void MainWindow::BuildCentral() {
   connect(escape, &QShortcut::activated, this, [this] {
     if (frame_.list().operationCode.load() == kOpCallbackSort) ui_.PressEscape();
   });
+  // A domain and its addresses go to the bookmarks as one folder.
+  domainTree_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(domainTree_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    QTreeWidgetItem* item = domainTree_->itemAt(at);
+    if (!item) return;
+    QMenu menu(this);
+    QMenu* folder = menu.addMenu("&Add Folder to Bookmarks");
+    for (const auto& [target, text] : BookmarkTargets()) {
+      QAction* a = folder->addAction(text);
+      a->setEnabled(frame_.list().operationCode.load() == 0);
+      connect(a, &QAction::triggered, this, [this, item, target = target] {
+        BookmarkTree tree;
+        tree.text = FromQString(item->text(0));
+        for (const QVariant& v : item->data(0, Qt::UserRole).toList())
+          tree.urls.push_back({frame_.list().view().CellText(v.toInt(), 0), {}});
+        frame_.AddToBookmarks(target, &tree);
+        RefreshStatus();
+      });
+    }
+    if (modalAllowed_) menu.exec(domainTree_->viewport()->mapToGlobal(at));
+  });
   auto* domainSplit = new QSplitter;
   domainSplit->addWidget(domainTree_);
   domainSplit->addWidget(domainTable_);
@@ -841,6 +862,26 @@ void MainWindow::ShowContextMenu(const QPoint& at) {
     }
     menu.addSeparator();
   }
+  if (urls) {
+    // The list shown (its selected rows when several are selected).
+    QMenu* bookmarks = menu.addMenu(list.domainViewShown ? "&Add List to Bookmarks"
+                                                         : "&Add to Bookmarks");
+    for (const auto& [target, text] : BookmarkTargets()) {
+      const int id = target == kBookmarkNetscape ? 1511 : target == kBookmarkFavorites ? 1512 : 1513;
+      QAction* a = bookmarks->addAction(text);
+      a->setEnabled(list.operationCode.load() == 0);
+      connect(a, &QAction::triggered, this, [this, id] { RunCommand(id); });
+    }
+  }
+  // The browser's URL stores and the favorites found.
+  const auto entry = [&](const char* text, int id) {
+    QAction* a = menu.addAction(text);
+    a->setEnabled(list.operationCode.load() == 0);
+    connect(a, &QAction::triggered, this, [this, id] { RunCommand(id); });
+  };
+  if (list.ListKind == 2 || list.ListKind == 3) entry("Save &to Internet Explorer", 1494);
+  if (list.ListKind == 13) entry("Delete from &Registry", 1495);
+  if (list.ListKind == 14) entry("Delete from &Favorites", 1496);
   QMenu* sort = menu.addMenu(urls ? "&Sort Urls by" : "&Sort Items by");
   for (int id : {1551, 1552, 1555, 1557, 1553, 1554})
     if (QAction* a = action(id)) sort->addAction(a);
@@ -857,6 +898,12 @@ void MainWindow::ShowContextMenu(const QPoint& at) {
   menu.addAction(action(kCmdExplorer));
   action(kCmdExplorer)->setText("Explorer");
   if (modalAllowed_) menu.exec(table_->viewport()->mapToGlobal(at));
+}
+
+std::vector<std::pair<int, QString>> MainWindow::BookmarkTargets() {
+  return {{kBookmarkNetscape, "&Firefox 2.x"},
+          {kBookmarkFavorites, "&MSIE Favorites"},
+          {kBookmarkOpera, "&Opera"}};
 }
 
 std::string MainWindow::RowPath() const {

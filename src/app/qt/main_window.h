@@ -127,6 +127,8 @@ class MainWindow : public QMainWindow {
   void RebuildRecentSessions();
   void RefreshCommandStates();
   void ShowContextMenu(const QPoint& at);
+  // The bookmark targets of the context menus, in menu order.
+  static std::vector<std::pair<int, QString>> BookmarkTargets();
   void OpenRow(const QModelIndex& index);
   void ShowInFileManager();
   void StartSecondInstance(bool textWindow);
