@@ -8,6 +8,7 @@
 #include "app/frame.h"
 #include "browser/browser_commands.h"
 #include "browser/mork.h"
+#include "browser/sqlite_history.h"
 #include "export/bookmarks.h"
 #include "export/registry_lists.h"
 #include "platform/registry.h"
@@ -114,12 +115,19 @@ void Frame::InstallBrowserCommands() {
     commandHandlers[id] = [this, id] {
       const bool form = id == 5172;
       std::string path;
-      if (list_.operationCode.load() != 0 ||
-          !ChoosePath(form ? "Form history file" : "History file",
+      if (list_.operationCode.load() != 0) return;
+      // The dialog starts at the last history file, else at the first
+      // browser profile found in the home folder.
+      std::string start = FolderOf(settings_.firefoxFile);
+      if (start.empty()) {
+        const std::vector<BrowserProfile> profiles = FindBrowserProfiles(driver_.folders.home);
+        if (!profiles.empty()) start = profiles.front().folder;
+      }
+      if (!ChoosePath(form ? "Form history file" : "History file",
                       form ? "Form history (formhistory.dat formhistory.sqlite Web*Data);;All "
                              "files (*)"
                            : "History (history.dat places.sqlite History);;All files (*)",
-                      FolderOf(settings_.firefoxFile), false, path))
+                      start, false, path))
         return;
       if (!form) settings_.firefoxFile = path;
       RunBrowserReader([this, path, form] {

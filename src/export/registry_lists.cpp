@@ -96,7 +96,8 @@ int WriteAboutUrls(RegistryStore& store, const ListView& list) {
     if (name.empty() || name.size() >= kMaxValueText) break;
     if (store.SetValue(kAboutUrlsKey, name, list.CellText(r, 1))) names.push_back(name);
   }
-  for (const auto& [name, value] : store.Values(kAboutUrlsKey)) {
+  for (const auto& entry : store.Values(kAboutUrlsKey)) {
+    const std::string& name = entry.first;
     const bool kept = std::any_of(names.begin(), names.end(),
                                   [&](const std::string& n) { return EqualsFolded(n, name); });
     if (!kept) store.DeleteValue(kAboutUrlsKey, name);
