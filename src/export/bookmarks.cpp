@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 
+#include "export/list_export.h"
 #include "net/download.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
@@ -40,32 +41,13 @@ std::string WithoutLineEnds(std::string_view s) {
   return out;
 }
 
-// & < > " as entities, line ends dropped.
+// A text for the HTML file: its line ends dropped, then escaped.
 std::string HtmlText(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (char ch : s) {
-    switch (ch) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\r':
-      case '\n':
-        break;
-      default:
-        out += ch;
-    }
-  }
-  return out;
+  std::string one;
+  one.reserve(s.size());
+  for (char ch : s)
+    if (ch != '\r' && ch != '\n') one += ch;
+  return Escaped(one);
 }
 
 // The first n bytes of s, never ending inside a UTF-8 sequence.

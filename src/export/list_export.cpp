@@ -230,12 +230,6 @@ void AppendEscaped(std::string& out, std::string_view text) {
   }
 }
 
-std::string Escaped(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  AppendEscaped(out, text);
-  return out;
-}
 
 bool StartsWith(std::string_view s, std::string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;
@@ -394,6 +388,13 @@ bool ListIsEmpty(const ExportSource& src) {
 }
 
 }  // namespace
+
+std::string Escaped(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  AppendEscaped(out, text);
+  return out;
+}
 
 // ---------------------------------------------------------------- settings
 

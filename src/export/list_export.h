@@ -57,6 +57,9 @@ struct SaveTarget {
 
 // True when the list has a flagged export column; otherwise shows "Please
 // check Columns to export (see Options) !".
+// A text for HTML: & < > " and ' as entities.
+std::string Escaped(std::string_view text);
+
 bool CheckExportColumns(const ExportSource& src, const ExportSettings& s, UiPort& ui);
 
 // The text of the text file and the clipboard. onlyColumn 1..8 takes that

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/recording_ui.h"
+#include "support/utc_zone.h"
 #include "support/scratch_dir.h"
 
 namespace lt {
@@ -28,16 +29,6 @@ class BookmarkTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(scratch_.ok());
-    if (const char* tz = std::getenv("TZ")) savedTz_ = tz, hadTz_ = true;
-    setenv("TZ", "UTC0", 1);
-    tzset();
-  }
-  void TearDown() override {
-    if (hadTz_)
-      setenv("TZ", savedTz_.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
   }
 
   // The view gets the captions and rows; src_ exports it.
@@ -64,8 +55,7 @@ class BookmarkTest : public ::testing::Test {
   RecordingUi ui_;
   ListView view_;
   BookmarkSource src_;
-  std::string savedTz_;
-  bool hadTz_ = false;
+  testing::UtcZone utc_;  // the dates of the files are UTC
 };
 
 TEST_F(BookmarkTest, FolderNameJoinsDayTimeAndYearWithCommas) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/recording_ui.h"
+#include "support/utc_zone.h"
 #include "support/scratch_dir.h"
 
 namespace lt {
@@ -23,16 +24,6 @@ class RegistryListTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(scratch_.ok());
-    if (const char* tz = std::getenv("TZ")) savedTz_ = tz, hadTz_ = true;
-    setenv("TZ", "UTC0", 1);
-    tzset();
-  }
-  void TearDown() override {
-    if (hadTz_)
-      setenv("TZ", savedTz_.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
   }
 
   std::string File() const { return scratch_.Path("registry.ini"); }
@@ -55,8 +46,7 @@ class RegistryListTest : public ::testing::Test {
 
   testing::ScratchDir scratch_{"lt_reglists"};
   RecordingUi ui_;
-  std::string savedTz_;
-  bool hadTz_ = false;
+  testing::UtcZone utc_;  // the dates of the files are UTC
 };
 
 TEST_F(RegistryListTest, TypedUrlsAreReadInNumberOrder) {
