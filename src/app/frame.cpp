@@ -82,6 +82,7 @@ Frame::Frame(UiPort& ui, AppPaths paths, bool textPaneOnly)
   if (!paths_.programDir.empty()) registryPath = JoinPath(paths_.programDir, "registry.ini");
   InstallBrowserCommands();
   InstallBookmarkCommands();
+  InstallToolCommands();
 }
 
 std::string Frame::ProxyFile() const {
@@ -613,9 +614,15 @@ void Frame::HandleMessage(int message, std::intptr_t wparam, std::intptr_t lpara
     case msg::kBatchDownload:
       NotInThisBuild("Batch download");
       break;
-    case msg::kJoinDownloads:
-      NotInThisBuild("Joining download files");
+    case msg::kJoinDownloads: {
+      // A join handed over at start runs without the window and ends.
+      const int joined = JoinDownloadedPages(startup_.selection);
+      if (startup_.hideWindow) {
+        exitCode_ = joined > 0 ? 0 : 1;
+        closeRequested_ = true;
+      }
       break;
+    }
     case msg::kTextPaneOpen:
       NotInThisBuild("The text pane");
       break;

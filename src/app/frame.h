@@ -17,6 +17,7 @@
 #include "engine/restrictions.h"
 #include "engine/search_kind.h"
 #include "export/bookmarks.h"
+#include "export/join_downloads.h"
 #include "export/list_export.h"
 #include "list/list_sort.h"
 #include "list/list_tools.h"
@@ -170,6 +171,13 @@ class Frame {
   // addresses): registry.ini in the program's folder.
   std::string registryPath;
 
+  // ---- text and file tools (frame_tools.cpp)
+  // "&Join Download files" / "-join PATH": the options from the settings
+  // (folder suffixes, new file name, "&Preserve file names") for a page or
+  // a folder of pages; the pages joined.
+  JoinDownloadOptions JoinOptions(const std::string& path) const;
+  int JoinDownloadedPages(const std::string& path);
+
   // A job file given at start in the window (unset: not part of this build).
   std::function<void(const std::string& path)> runJob;
 
@@ -232,6 +240,7 @@ class Frame {
   // The browser commands (frame_browser.cpp).
   void InstallBrowserCommands();
   void InstallBookmarkCommands();
+  void InstallToolCommands();
   bool ChoosePath(const char* title, const char* filter, const std::string& start, bool folder,
                   std::string& chosen);
   // Runs a reader on the list's worker (operationCode 7) and reports the

@@ -250,6 +250,14 @@ int ProgramEntry(int argc, char** argv, WindowRunner runWindow) {
   const bool wantsSave = !st.saveTextPath.empty() || !st.saveHtmlPath.empty() ||
                          CommandLineFromArgs(args).find("-save") != std::string::npos;
   if (st.startAction == kStartBatchDownload) return RunBatchDownload(paths, st);
+  if (st.startAction == kStartJoin) {
+    // "-join PATH": a saved page (or a folder of them) joined with its
+    // folder, without a window.
+    if (st.selection.empty()) return Fail(2, "-join needs a saved page or a folder of them");
+    HeadlessUi ui(std::cerr);
+    Frame frame(ui, paths);
+    return frame.JoinDownloadedPages(st.selection) > 0 ? 0 : 1;
+  }
   if (saves && st.startFile == kStartFileJob) return RunJob(paths, st);
   if (saves) return RunHeadless(paths, st);
   if (wantsSave) {

@@ -10,6 +10,7 @@
 #include "app/qt/dialog_list_tools.h"
 #include "app/qt/dialog_options.h"
 #include "app/qt/dialog_restrict.h"
+#include "app/qt/dialog_tools.h"
 #include "app/qt/qt_text.h"
 #include "persist/settings.h"
 #include "search/search_driver.h"
@@ -131,6 +132,10 @@ bool RunDialog(QWidget* parent, std::string_view name, DialogOptions& options,
     return RunForm<RemoveListedDialog, RemoveListedOptions>(parent, options, context);
   if (name == kSaveFileDialog) return SaveFile(parent, options, context);
   if (name == "CHOOSEPATH") return ChoosePath(parent, options);
+  if (name == "JOINDLG")
+    return RunForm<JoinDownloadDialog, JoinDownloadOptions>(parent, options, context);
+  if (name == "REDUCEDLG")
+    return RunForm<ReduceHtmlDialog, ReduceHtmlOptions>(parent, options, context);
   if (name == "INDEXDLG")
     return RunForm<IndexFileDialog, IndexDialogOptions>(parent, options, context);
   if (name == "OPENFILES")

@@ -50,9 +50,12 @@
 #include <set>
 
 #include "app/qt/commands.h"
+#include "list/html_tags.h"
 #include "app/qt/crawler_window.h"
 #include "app/qt/dialog_crawler.h"
 #include "app/qt/dialog_list_tools.h"
+#include "app/qt/dialog_generate.h"
+#include "app/qt/dialog_tools.h"
 #include "app/qt/download_window.h"
 #include "app/qt/proxy_window.h"
 #include "app/qt/list_model.h"
@@ -87,7 +90,7 @@ const std::set<int> kFrameCommands = {1530, 1531, 1532, 1534, 1400, 1405, 1454, 
 // Commands the window carries out itself.
 const std::set<int> kWindowCommands = {1434, 1435, 1445, 1450, 1451, 1453, 1458, 1488, 1544, 1540,
                                        1542, 6200, 6202, 6204, 6206, 6208, 6210, 6212, 2114, 1518,
-                                       2100, 2110, 2112, 2116};
+                                       2100, 2110, 2112, 2116, 1503, 1506};
 
 constexpr int kCmdPrint = 1434, kCmdPrinterFont = 1435, kCmdResize = 1445, kCmdNewWindow = 1450,
               kCmdTextWindow = 1451, kCmdDomainButton = 1453, kCmdExplorer = 1458,
@@ -557,6 +560,20 @@ void MainWindow::BuildCentral() {
 
   textPane_ = new QTextEdit;
   textPane_->setObjectName("textpane");
+  // The pane's own menu, with the HTML tag tools below it.
+  textPane_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(textPane_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    std::unique_ptr<QMenu> menu(textPane_->createStandardContextMenu());
+    menu->addSeparator();
+    QAction* count = menu->addAction("Count HTML &Tags");
+    connect(count, &QAction::triggered, this, &MainWindow::CountHtmlTagsOfPane);
+    QMenu* highlight = menu->addMenu("&Highlight Tag");
+    for (const std::string& tag : SplitTagList(frame_.settings().htmlTags)) {
+      QAction* a = highlight->addAction(ToQString(tag));
+      connect(a, &QAction::triggered, this, [this, tag] { HighlightTag(tag); });
+    }
+    if (modalAllowed_) menu->exec(textPane_->viewport()->mapToGlobal(at));
+  });
   textPane_->setAcceptRichText(false);
   textPane_->setLineWrapMode(QTextEdit::NoWrap);
   split_ = new QSplitter(Qt::Vertical);
@@ -652,6 +669,13 @@ bool MainWindow::RunCommand(int id) {
       break;
     case kCmdBatchDownload:
       done = OpenBatchDownload();
+      break;
+    case 1503:  // "&Urls" (Generate)
+      if (busy) return false;
+      OpenGenerateUrls();
+      break;
+    case 1506:  // "&Date Pattern"
+      OpenDatePatterns();
       break;
     case kCmdReadInternetFiles:
       // Refused while another operation runs (an open crawl window comes to
@@ -1561,6 +1585,84 @@ bool MainWindow::OpenInTextPane(const QString& path) {
   if (!textPaneMode_) split_->setSizes({400, 300});
   ui_.SetStatusPart(0, "Ready.");
   return true;
+}
+
+void MainWindow::OpenGenerateUrls() {
+  if (!modalAllowed_) return;
+  GenerateUrlsDialog dialog(this, &ui_);
+  dialog.Fill(generateOptions_);
+  dialog.SetStarter([this](const GenerateUrlsOptions& o) {
+    generateOptions_ = o;
+    return StartGenerateUrls(frame_.list(), o);
+  });
+  dialog.exec();
+  dialog.Read(generateOptions_);
+}
+
+void MainWindow::OpenDatePatterns() {
+  if (!modalAllowed_) return;
+  PrepareDatePatterns(dateOptions_, frame_.paths().programDir);
+  DatePatternDialog dialog(this);
+  dialog.Fill(dateOptions_);
+  // The lines go into the search string box of the options bar.
+  dialog.SetSearchBoxSink([this](const std::vector<std::string>& lines) {
+    if (userString_ == nullptr || lines.empty()) return;
+    searchBarUpdating_ = true;
+    userString_->clear();
+    for (const std::string& line : lines) userString_->addItem(ToQString(line));
+    userString_->setCurrentIndex(0);
+    searchBarUpdating_ = false;
+    ReadSearchBar();
+  });
+  dialog.exec();
+  dialog.Read(dateOptions_);
+}
+
+void MainWindow::CountHtmlTagsOfPane() {
+  if (textPane_->document()->isEmpty()) return;
+  CountTagsOptions o;
+  o.tags = frame_.settings().htmlTags;
+  if (!countTags_) {
+    countTags_ = new CountTagsDialog(this);
+    countTags_->textSource = [this] { return FromQString(textPane_->toPlainText()); };
+    countTags_->tagsChanged = [this](const std::string& tags) {
+      frame_.settings().htmlTags = tags;
+    };
+  }
+  countTags_->Fill(o, ui_.dialogContext());
+  countTags_->show();
+  countTags_->raise();
+}
+
+void MainWindow::HighlightTag(const std::string& tag) {
+  const std::string text = FromQString(textPane_->toPlainText());
+  if (text.empty()) return;
+  // Byte offsets of the UTF-8 text to the pane's character positions.
+  const QString pane = textPane_->toPlainText();
+  std::vector<int> position(text.size() + 1, 0);
+  {
+    std::size_t byte = 0;
+    for (int i = 0; i < pane.size(); ++i) {
+      const std::size_t n = pane.mid(i, 1).toUtf8().size();
+      for (std::size_t k = 0; k < n && byte + k < position.size(); ++k) position[byte + k] = i;
+      byte += n;
+    }
+    for (std::size_t b = byte; b < position.size(); ++b) position[b] = pane.size();
+  }
+  QList<QTextEdit::ExtraSelection> marks;
+  for (const auto& [begin, end] : FindTagRanges(text, tag)) {
+    QTextEdit::ExtraSelection mark;
+    mark.cursor = QTextCursor(textPane_->document());
+    mark.cursor.setPosition(position[std::min(begin, text.size())]);
+    mark.cursor.setPosition(position[std::min(end, text.size())], QTextCursor::KeepAnchor);
+    const bool closing = begin + 1 < text.size() && text[begin + 1] == '/';
+    mark.format.setBackground(closing ? QColor(255, 214, 170) : QColor(190, 226, 255));
+    marks.push_back(mark);
+  }
+  textPane_->setExtraSelections(marks);
+  ui_.SetStatusPart(0, "Done.");
+  if (marks.isEmpty()) frame_.list().SetStatusText("Tag not found.", 1, 1);
+  RefreshStatus();
 }
 
 void MainWindow::TextPaneCommand(int id) {

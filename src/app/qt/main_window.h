@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "app/frame.h"
+#include "list/date_patterns.h"
+#include "list/generate_urls.h"
 #include "net/proxy_list.h"
 
 class QAction;
@@ -36,6 +38,7 @@ namespace lt::qt {
 
 class BatchDownloadWindow;
 class CrawlerWindow;
+class CountTagsDialog;
 class DeleteDialog;
 class ProxyListWindow;
 class SingleDownloadWindow;
@@ -140,6 +143,13 @@ class MainWindow : public QMainWindow {
   void ToggleView();
   void ResizeColumns();
   void TextPaneCommand(int id);
+  // COUNTTAGSDLG over the text pane (it stays open), and the marks of one
+  // tag's opening and closing tags in the pane.
+  void CountHtmlTagsOfPane();
+  // GENERATEDLG and DATEPATTDLG (their choices live for the run).
+  void OpenGenerateUrls();
+  void OpenDatePatterns();
+  void HighlightTag(const std::string& tag);
   void SyncSelectionToStore();
   // Shows the store's selection (chosen by the list's own commands) in table.
   void ShowSelectionFromStore(QTableView* table);
@@ -204,6 +214,9 @@ class MainWindow : public QMainWindow {
   std::string unattendedTransferFile_;
   bool unattendedPending_ = false;
   QPointer<DeleteDialog> deleteDialog_;
+  QPointer<CountTagsDialog> countTags_;
+  GenerateUrlsOptions generateOptions_;
+  DatePatternOptions dateOptions_;
   bool syncingSelection_ = false;
   int lastOperation_ = 0;
 };
