@@ -12,6 +12,8 @@
 #include "app/frame.h"
 #include "browser/browser_commands.h"
 #include "export/bookmarks.h"
+#include "export/join_downloads.h"
+#include "export/reduce_html.h"
 #include "export/registry_lists.h"
 #include "platform/registry.h"
 #include "support/recording_ui.h"
@@ -171,6 +173,42 @@ TEST_F(FrameBrowserTest, TypedUrlsComeFromTheRegistryStoreAndGoBack) {
   ASSERT_TRUE(back.Load());
   EXPECT_EQ(back.Values(kTypedUrlsKey).size(), 1u);
   EXPECT_TRUE(Said("List items saved !"));
+}
+
+TEST_F(FrameBrowserTest, TextToolsRunThroughTheirDialogs) {
+  std::ofstream(Path("lines.txt"), std::ios::binary) << "http://one.example/\r\nsecond line\n";
+  std::ofstream(Path("page.htm"), std::ios::binary)
+      << "<html><script>x()</script><!-- c --><p>text</p></html>";
+  std::vector<std::string> asked;
+  ui_.SetDialogFiller([&](std::string_view name, DialogOptions& o) {
+    asked.emplace_back(name);
+    if (name == "CHOOSEPATH") {
+      dynamic_cast<PathChoiceOptions&>(o).path = Path("lines.txt");
+      return true;
+    }
+    if (name == "REDUCEDLG") {
+      dynamic_cast<ReduceHtmlOptions&>(o).files = {Path("page.htm")};
+      return true;
+    }
+    if (name == "JOINDLG") {
+      auto& j = dynamic_cast<JoinDownloadOptions&>(o);
+      // The settings' suffixes and name come filled in.
+      EXPECT_EQ(j.folderSuffixes, "_files; _archivos");
+      EXPECT_EQ(j.newFileName, "_index.htm");
+      return false;
+    }
+    return false;
+  });
+  ASSERT_TRUE(frame_.Command(6428));
+  EXPECT_EQ(frame_.list().ListKind, 28);
+  EXPECT_EQ(frame_.list().view().RowCount(), 2);
+  ASSERT_TRUE(frame_.Command(5196));
+  std::ifstream in(Path(ReducedName("page.htm")), std::ios::binary);
+  const std::string reduced((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(reduced.find("script"), std::string::npos) << reduced;
+  EXPECT_NE(reduced.find("<p>text</p>"), std::string::npos) << reduced;
+  ASSERT_TRUE(frame_.Command(5194));
+  EXPECT_EQ(asked, (std::vector<std::string>{"CHOOSEPATH", "REDUCEDLG", "JOINDLG"}));
 }
 
 }  // namespace

@@ -236,6 +236,19 @@ TEST_F(ProgramTest, CrawlerJobWithoutAWindow) {
   EXPECT_FALSE(fs::exists(dir_ / "x.txt"));
 }
 
+TEST_F(ProgramTest, JoinWithoutAWindow) {
+  fs::create_directories(dir_ / "saved" / "page_files");
+  Write("saved/page.htm", "<html><img src=\"page_files/a.png\"></html>");
+  Write("saved/page_files/a.png", "png");
+  RunResult r = RunProgram(dir_, {"-join", (dir_ / "saved" / "page.htm").string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  // The page and its folder now stand together in a folder of the page's name.
+  EXPECT_TRUE(fs::exists(dir_ / "saved" / "page" / "page_files" / "a.png"));
+  r = RunProgram(dir_, {"-join", (dir_ / "missing.htm").string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(r.err.empty());
+}
+
 TEST_F(ProgramTest, HelpAndVersion) {
   RunResult r = RunProgram(dir_, {"--help"});
   EXPECT_EQ(r.status, 0);
