@@ -18,6 +18,7 @@
 #include "engine/search_kind.h"
 #include "export/bookmarks.h"
 #include "export/join_downloads.h"
+#include "list/parse_csv.h"
 #include "export/list_export.h"
 #include "list/list_sort.h"
 #include "list/list_tools.h"
@@ -177,6 +178,8 @@ class Frame {
   // a folder of pages; the pages joined.
   JoinDownloadOptions JoinOptions(const std::string& path) const;
   int JoinDownloadedPages(const std::string& path);
+  // "Parse &CSV Files": the dialog's choices for the run.
+  CsvColumnsOptions csvOptions;
 
   // A job file given at start in the window (unset: not part of this build).
   std::function<void(const std::string& path)> runJob;

@@ -6,6 +6,9 @@
 #include "export/join_downloads.h"
 #include "export/reduce_html.h"
 #include "list/load_text.h"
+#include "list/parse_csv.h"
+#include "list/parse_text.h"
+#include "search/file_filter.h"
 #include "platform/text.h"
 
 namespace lt {
@@ -24,6 +27,26 @@ int Frame::JoinDownloadedPages(const std::string& path) {
 }
 
 void Frame::InstallToolCommands() {
+  commandHandlers[1507] = [this] {  // "Parse &CSV Files"
+    if (list_.operationCode.load() != 0) return;
+    if (!Ask("FILLCSV", csvOptions)) return;
+    StartCsvColumns(list_, csvOptions);
+  };
+  commandHandlers[1502] = [this] {  // "&Parse Text Files"
+    if (list_.operationCode.load() != 0) return;
+    ParseTextOptions o = ParseOptionsFromSettings(settings_.fillCols);
+    if (!Ask("FILLCOLS", o)) return;
+    ParseOptionsToSettings(o, settings_.fillCols);
+    if (!o.directory) {
+      StartParseTextFile(list_, o, paths_.programDir);
+      return;
+    }
+    // "&Directory": the files of a directory, chosen with the directory
+    // dialog, each parsed as it is found.
+    DirectoryDialogOptions dir = DirectoryDialogFrom(driver_.filter, false);
+    if (!Ask("FOLDERDLG", dir)) return;
+    StartParseTextDirectory(driver_, o, dir);
+  };
   commandHandlers[6428] = [this] {  // "L&oad Text File"
     std::string path;
     if (list_.operationCode.load() != 0 ||

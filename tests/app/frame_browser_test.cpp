@@ -14,6 +14,8 @@
 #include "export/bookmarks.h"
 #include "export/join_downloads.h"
 #include "export/reduce_html.h"
+#include "list/parse_csv.h"
+#include "list/parse_text.h"
 #include "export/registry_lists.h"
 #include "platform/registry.h"
 #include "support/recording_ui.h"
@@ -209,6 +211,37 @@ TEST_F(FrameBrowserTest, TextToolsRunThroughTheirDialogs) {
   EXPECT_NE(reduced.find("<p>text</p>"), std::string::npos) << reduced;
   ASSERT_TRUE(frame_.Command(5194));
   EXPECT_EQ(asked, (std::vector<std::string>{"CHOOSEPATH", "REDUCEDLG", "JOINDLG"}));
+}
+
+TEST_F(FrameBrowserTest, CsvAndTextParsingRunOnTheWorker) {
+  std::ofstream(Path("table.csv"), std::ios::binary)
+      << "name;url\r\n\"a;b\";http://a.example/\r\n";
+  std::ofstream(Path("log.txt"), std::ios::binary) << "user=ann ip=10.0.0.1\nuser=bob ip=10.0.0.2\n";
+  ui_.SetDialogFiller([&](std::string_view name, DialogOptions& o) {
+    if (name == "FILLCSV") {
+      dynamic_cast<CsvColumnsOptions&>(o).file = Path("table.csv");
+      return true;
+    }
+    if (name == "FILLCOLS") {
+      auto& p = dynamic_cast<ParseTextOptions&>(o);
+      p.file = Path("log.txt");
+      p.startsAfter[0] = "user=";
+      p.startsAfter[1] = "ip=";
+      p.spaces[0] = p.spaces[1] = false;
+      return true;
+    }
+    return false;
+  });
+  ASSERT_TRUE(frame_.Command(1507));
+  frame_.list().WaitForWorker();
+  EXPECT_EQ(frame_.list().ListKind, 18);
+  ASSERT_EQ(frame_.list().view().RowCount(), 2);
+  EXPECT_GE(frame_.list().view().FindExact("a;b", -1), 0);  // the quoted field whole
+
+  ASSERT_TRUE(frame_.Command(1502));
+  frame_.list().WaitForWorker();
+  EXPECT_EQ(frame_.list().view().RowCount(), 2);
+  EXPECT_TRUE(frame_.settings().fillCols.used);  // the choices are kept
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "app/qt/dialog_list.h"
 #include "app/qt/dialog_list_tools.h"
 #include "app/qt/dialog_options.h"
+#include "app/qt/dialog_parse.h"
 #include "app/qt/dialog_restrict.h"
 #include "app/qt/dialog_tools.h"
 #include "app/qt/qt_text.h"
@@ -132,6 +133,10 @@ bool RunDialog(QWidget* parent, std::string_view name, DialogOptions& options,
     return RunForm<RemoveListedDialog, RemoveListedOptions>(parent, options, context);
   if (name == kSaveFileDialog) return SaveFile(parent, options, context);
   if (name == "CHOOSEPATH") return ChoosePath(parent, options);
+  if (name == "FILLCSV")
+    return RunForm<CsvColumnsDialog, CsvColumnsOptions>(parent, options, context);
+  if (name == "FILLCOLS")
+    return RunForm<ParseTextDialog, ParseTextOptions>(parent, options, context);
   if (name == "JOINDLG")
     return RunForm<JoinDownloadDialog, JoinDownloadOptions>(parent, options, context);
   if (name == "REDUCEDLG")
