@@ -19,16 +19,10 @@
 
 #include "support/recording_ui.h"
 #include "support/utc_zone.h"
+#include "gui/widget_finders.h"
 
 namespace lt::qt {
 namespace {
-
-template <class T>
-T* Named(QWidget* parent, const char* name) {
-  T* w = parent->findChild<T*>(name);
-  EXPECT_NE(w, nullptr) << name;
-  return w;
-}
 
 auto Tie(const GenerateUrlsOptions& o) {
   return std::tie(o.prefix, o.from, o.to, o.suffix, o.middleOn, o.middle, o.step, o.onlyOn,

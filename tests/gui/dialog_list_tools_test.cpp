@@ -17,24 +17,12 @@
 #include <tuple>
 #include <vector>
 
+#include "gui/widget_finders.h"
+
 namespace lt::qt {
 namespace {
 
 using Replace = ReplaceDialogOptions;
-
-QAbstractButton* Button(QWidget* parent, const QString& text) {
-  for (QAbstractButton* b : parent->findChildren<QAbstractButton*>())
-    if (b->text() == text) return b;
-  ADD_FAILURE() << "no button " << text.toStdString();
-  return nullptr;
-}
-
-template <class T>
-T* Named(QWidget* parent, const char* name) {
-  T* w = parent->findChild<T*>(name);
-  EXPECT_NE(w, nullptr) << name;
-  return w;
-}
 
 QCheckBox* Column(QWidget* dialog, int c) {
   return Named<QCheckBox>(dialog, ("column" + std::to_string(c)).c_str());

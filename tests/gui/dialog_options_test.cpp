@@ -16,16 +16,10 @@
 #include <tuple>
 
 #include "app/qt/dialog_list.h"
+#include "gui/widget_finders.h"
 
 namespace lt::qt {
 namespace {
-
-template <class T>
-T* Named(QWidget* parent, const QString& name) {
-  T* w = parent->findChild<T*>(name);
-  EXPECT_NE(w, nullptr) << name.toStdString();
-  return w;
-}
 
 // Everything the dialog shows; problem and problemTab only pick the page.
 auto Tie(const OptionsDialogOptions& o) {

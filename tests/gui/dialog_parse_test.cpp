@@ -11,23 +11,10 @@
 #include <tuple>
 
 #include "support/scratch_dir.h"
+#include "gui/widget_finders.h"
 
 namespace lt::qt {
 namespace {
-
-QAbstractButton* Button(QWidget* parent, const QString& text) {
-  for (QAbstractButton* b : parent->findChildren<QAbstractButton*>())
-    if (b->text() == text) return b;
-  ADD_FAILURE() << "no button " << text.toStdString();
-  return nullptr;
-}
-
-template <class T>
-T* Named(QWidget* parent, const QString& name) {
-  T* w = parent->findChild<T*>(name);
-  EXPECT_NE(w, nullptr) << name.toStdString();
-  return w;
-}
 
 auto Tie(const CsvColumnsOptions& o) {
   return std::tie(o.file, o.fields, o.delimiter, o.tab, o.marker);

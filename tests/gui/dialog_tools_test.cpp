@@ -15,22 +15,10 @@
 #include <tuple>
 #include <vector>
 
+#include "gui/widget_finders.h"
+
 namespace lt::qt {
 namespace {
-
-QAbstractButton* Button(QWidget* parent, const QString& text) {
-  for (QAbstractButton* b : parent->findChildren<QAbstractButton*>())
-    if (b->text() == text) return b;
-  ADD_FAILURE() << "no button " << text.toStdString();
-  return nullptr;
-}
-
-template <class T>
-T* Named(QWidget* parent, const char* name) {
-  T* w = parent->findChild<T*>(name);
-  EXPECT_NE(w, nullptr) << name;
-  return w;
-}
 
 TEST(ToolDialogs, CountTagsCountsAndStaysOpen) {
   CountTagsDialog dialog;

@@ -25,6 +25,7 @@
 #include "app/qt/dialog_restrict.h"
 #include "search/search_driver.h"
 #include "support/recording_ui.h"
+#include "gui/widget_finders.h"
 
 namespace lt::qt {
 namespace {
@@ -32,17 +33,11 @@ namespace {
 using Action = RestrictDialogOptions::Action;
 
 // The button (push, radio, check, tool) with exactly this text; nullptr when none.
-QAbstractButton* Button(QWidget* parent, const QString& text) {
+// A button by its text, or null (some tests look for one that must not be there).
+QAbstractButton* FindButton(QWidget* parent, const QString& text) {
   for (QAbstractButton* b : parent->findChildren<QAbstractButton*>())
     if (b->text() == text) return b;
   return nullptr;
-}
-
-template <class T>
-T* Named(QWidget* parent, const char* name) {
-  T* w = parent->findChild<T*>(name);
-  EXPECT_NE(w, nullptr) << name;
-  return w;
 }
 
 std::vector<std::string> Items(const QComboBox* combo) {
@@ -151,11 +146,11 @@ TEST_F(DialogDirectoryTest, EachDialogShowsItsOwnControls) {
     SCOPED_TRACE(c.fileList ? "FILELISTDLG" : "FOLDERDLG");
     DirectoryDialog dialog(c.fileList);
     for (const QString& text : common + c.present)
-      EXPECT_NE(Button(&dialog, text), nullptr) << text.toStdString();
+      EXPECT_NE(FindButton(&dialog, text), nullptr) << text.toStdString();
     for (const QString& text : c.absent)
-      EXPECT_EQ(Button(&dialog, text), nullptr) << text.toStdString();
-    EXPECT_TRUE(Button(&dialog, "&Save as")->isEnabled());
-    EXPECT_TRUE(Button(&dialog, "&Load")->isEnabled());
+      EXPECT_EQ(FindButton(&dialog, text), nullptr) << text.toStdString();
+    EXPECT_TRUE(FindButton(&dialog, "&Save as")->isEnabled());
+    EXPECT_TRUE(FindButton(&dialog, "&Load")->isEnabled());
   }
 }
 
@@ -231,7 +226,7 @@ TEST_F(DialogDirectoryTest, DeleteRemovesTheShownEntryOfTheFocusedCombo) {
   dialog.Fill(o, context_);
   auto* masks = Named<QComboBox>(&dialog, "includeMasks");
   masks->setFocus();
-  Button(&dialog, "&Delete")->click();
+  FindButton(&dialog, "&Delete")->click();
   EXPECT_EQ(Items(masks), std::vector<std::string>{"*.htm *.html"});
   EXPECT_EQ(Items(Named<QComboBox>(&dialog, "directory")), driver_.filter.recentDirectories);
 }
@@ -242,9 +237,9 @@ TEST_F(DialogDirectoryTest, TypedValuesAreRead) {
   auto* directory = Named<QComboBox>(&dialog, "directory");
   directory->clearEditText();
   QTest::keyClicks(directory->lineEdit(), "/tmp/x");
-  QTest::mouseClick(Button(&dialog, "Size larger than"), Qt::LeftButton);
+  QTest::mouseClick(FindButton(&dialog, "Size larger than"), Qt::LeftButton);
   QTest::keyClicks(Named<QLineEdit>(&dialog, "minSize"), "12x5");  // the x is refused
-  QTest::mouseClick(Button(&dialog, "All files except"), Qt::LeftButton);
+  QTest::mouseClick(FindButton(&dialog, "All files except"), Qt::LeftButton);
   DirectoryDialogOptions o;
   dialog.Read(o);
   EXPECT_EQ(o.directory, "/tmp/x");
@@ -310,7 +305,7 @@ TEST_F(DialogRestrictTest, EachButtonClosesWithItsAction) {
     EXPECT_EQ(Items(dialog.mustGroup()->combo()), restrictions_.mustHistory);
     EXPECT_EQ(Items(dialog.mustNotGroup()->combo()), restrictions_.mustNotHistory);
     dialog.setResult(-1);
-    Button(&dialog, c.button)->click();
+    FindButton(&dialog, c.button)->click();
     EXPECT_EQ(dialog.result(), c.result);
     RestrictDialogOptions out;
     dialog.Read(out);
@@ -323,14 +318,14 @@ TEST_F(DialogRestrictTest, EachButtonClosesWithItsAction) {
 TEST_F(DialogRestrictTest, RadioPairsAndDeleteFromTheFocusedHistory) {
   RestrictDialog dialog;
   dialog.Fill(RestrictDialogOptions{}, context_);
-  QTest::mouseClick(Button(&dialog, "a&ll the words"), Qt::LeftButton);
-  QTest::mouseClick(Button(&dialog, "all &the words"), Qt::LeftButton);
-  QTest::mouseClick(Button(&dialog, "an&y of the words"), Qt::LeftButton);
-  ASSERT_NE(Button(&dialog, "a&ny of the words"), nullptr);
+  QTest::mouseClick(FindButton(&dialog, "a&ll the words"), Qt::LeftButton);
+  QTest::mouseClick(FindButton(&dialog, "all &the words"), Qt::LeftButton);
+  QTest::mouseClick(FindButton(&dialog, "an&y of the words"), Qt::LeftButton);
+  ASSERT_NE(FindButton(&dialog, "a&ny of the words"), nullptr);
   QComboBox* mustNot = dialog.mustNotGroup()->combo();
   mustNot->setCurrentIndex(0);
   mustNot->setFocus();
-  Button(&dialog, "&Delete")->click();
+  FindButton(&dialog, "&Delete")->click();
   RestrictDialogOptions out;
   dialog.Read(out);
   EXPECT_TRUE(out.mustAll);
@@ -363,7 +358,7 @@ TEST(DialogFavorites, WordsAreSplitAndActivateTheRestrictions) {
     dialog.mustGroup()->combo()->clearEditText();
     QTest::keyClicks(dialog.mustGroup()->combo()->lineEdit(), c.must);
     QTest::keyClicks(dialog.mustNotGroup()->combo()->lineEdit(), c.mustNot);
-    QTest::mouseClick(Button(&dialog, "all &the words"), Qt::LeftButton);
+    QTest::mouseClick(FindButton(&dialog, "all &the words"), Qt::LeftButton);
     dialog.Read(o);
     const SearchRestrictions& r = o.restrictions;
     EXPECT_EQ(r.mustWords, c.mustWords);
@@ -418,8 +413,8 @@ TEST(DialogSaveAs, ChosenFormatAndSelectedItems) {
     EXPECT_TRUE(back.selectedOnly);
     // And reads each choice of the user.
     dialog.Fill(SaveAsOptions{}, DialogContext{});
-    QTest::mouseClick(Button(&dialog, c.radio), Qt::LeftButton);
-    QTest::mouseClick(Button(&dialog, "Selected items"), Qt::LeftButton);
+    QTest::mouseClick(FindButton(&dialog, c.radio), Qt::LeftButton);
+    QTest::mouseClick(FindButton(&dialog, "Selected items"), Qt::LeftButton);
     SaveAsOptions chosen;
     dialog.Read(chosen);
     EXPECT_EQ(chosen.format, c.format);
@@ -443,7 +438,7 @@ TEST(DialogReplaceAppend, ButtonsChooseOrCancel) {
     EXPECT_EQ(dialog.windowTitle(), "Save as");
     dialog.Fill(ReplaceAppendOptions{}, DialogContext{});
     dialog.setResult(-1);
-    Button(&dialog, c.button)->click();
+    FindButton(&dialog, c.button)->click();
     EXPECT_EQ(dialog.result(), c.result);
     ReplaceAppendOptions o;
     dialog.Read(o);
@@ -480,7 +475,7 @@ TEST(DialogWarn, ContinueAcceptsAndCancelRejects) {
     WarnDialog dialog;
     dialog.Fill(WarnDialogOptions{}, DialogContext{});
     dialog.setResult(-1);
-    Button(&dialog, button)->click();
+    FindButton(&dialog, button)->click();
     EXPECT_EQ(dialog.result(), result) << button;
   }
 }
