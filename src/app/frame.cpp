@@ -83,6 +83,7 @@ Frame::Frame(UiPort& ui, AppPaths paths, bool textPaneOnly)
   InstallBrowserCommands();
   InstallBookmarkCommands();
   InstallToolCommands();
+  InstallFileCommands();
 }
 
 std::string Frame::ProxyFile() const {

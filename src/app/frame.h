@@ -16,8 +16,12 @@
 #include "app/command_line.h"
 #include "engine/restrictions.h"
 #include "engine/search_kind.h"
+#include "export/batch_file.h"
 #include "export/bookmarks.h"
+#include "export/wipe.h"
 #include "export/join_downloads.h"
+#include "list/compare_files.h"
+#include "list/file_sums.h"
 #include "list/parse_csv.h"
 #include "export/list_export.h"
 #include "list/list_sort.h"
@@ -180,6 +184,16 @@ class Frame {
   int JoinDownloadedPages(const std::string& path);
   // "Parse &CSV Files": the dialog's choices for the run.
   CsvColumnsOptions csvOptions;
+  // The file tools' dialogs keep their choices while the program runs
+  // (frame_files.cpp).
+  DuplicateOptions duplicateOptions;
+  CompareOptions compareOptions;
+  BatchFileOptions batchOptions;
+  PrivacyOptions privacyOptions;
+  WipeState wipeState;
+  // "&Wipe out" of all rows (menu) or of the selected rows (context menu),
+  // after the question; false when refused.
+  bool WipeOut(bool selectedOnly);
 
   // A job file given at start in the window (unset: not part of this build).
   std::function<void(const std::string& path)> runJob;
@@ -244,6 +258,7 @@ class Frame {
   void InstallBrowserCommands();
   void InstallBookmarkCommands();
   void InstallToolCommands();
+  void InstallFileCommands();
   bool ChoosePath(const char* title, const char* filter, const std::string& start, bool folder,
                   std::string& chosen);
   // Runs a reader on the list's worker (operationCode 7) and reports the

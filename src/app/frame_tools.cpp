@@ -5,6 +5,7 @@
 #include "app/frame.h"
 #include "export/join_downloads.h"
 #include "export/reduce_html.h"
+#include "list/files_in_use.h"
 #include "list/load_text.h"
 #include "list/parse_csv.h"
 #include "list/parse_text.h"
@@ -27,6 +28,12 @@ int Frame::JoinDownloadedPages(const std::string& path) {
 }
 
 void Frame::InstallToolCommands() {
+  commandHandlers[5200] = [this] {  // "Files in &use"
+    RunBrowserReader([this] { return ListFilesInUse(list_); });
+  };
+  commandHandlers[5203] = [this] {  // "List P&rocesses"
+    RunBrowserReader([this] { return ListProcesses(list_); });
+  };
   commandHandlers[1507] = [this] {  // "Parse &CSV Files"
     if (list_.operationCode.load() != 0) return;
     if (!Ask("FILLCSV", csvOptions)) return;

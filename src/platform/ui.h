@@ -32,6 +32,7 @@ struct PathChoiceOptions : DialogOptions {
   std::string filter;
   std::string start;
   bool folder = false;
+  bool save = false;  // a file to write (the name need not exist)
   std::string path;  // the choice
 };
 
@@ -84,6 +85,13 @@ class UiPort {
   // Whether Esc was pressed since the last call (the question of a sort that
   // the user may stop with Esc). Reading it clears it.
   virtual bool TakeEscapePress() { return false; }
+
+  // Opens a file with the desktop's program for it; false when that could
+  // not be started.
+  virtual bool OpenDocument(const std::string& path) {
+    (void)path;
+    return false;
+  }
 };
 
 }  // namespace lt

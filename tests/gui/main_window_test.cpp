@@ -98,7 +98,8 @@ TEST_F(MainWindowTest, EveryCommandReachesItsHandlerOrIsDisabled) {
   }
   EXPECT_GT(handled, 25);
   EXPECT_TRUE(QFile::exists(":/help/linktrawl.html"));  // F1's page is built in
-  EXPECT_GT(disabled, 5);  // commands of later pieces of work
+  // Only commands that need a list of their kind wait.
+  EXPECT_LE(disabled, 3);
   // Dialog commands asked for their dialogs (cancelled here).
   for (const char* d : {"OPENFILES", "FOLDERDLG", "SEARCHFAVDLG", "RESTRICTDLG", "FILELISTDLG"})
     EXPECT_NE(std::find(dialogs_.begin(), dialogs_.end(), d), dialogs_.end()) << d;

@@ -66,6 +66,9 @@ const std::vector<MenuCommand>& MenuCommands() {
       {1476, "File &List", "Create &Batch File"},
       {6480, "File &List", "&Find Duplicate Files"},
       {1479, "File &List", "Compute/&Verify MD5 Sums"},
+      {5204, "File &List", "Cop&y listed Files to ..."},
+      {5205, "File &List", "Mo&ve listed Files to ..."},
+      {5206, "File &List", "De&lete listed Files ..."},
       {0, "File &List", nullptr},
       {5201, "File &List", "Files < &8 Minutes"},
       {1455, "File &List", "&IE Cache Files < 1 hour"},
@@ -100,6 +103,7 @@ const std::vector<MenuCommand>& MenuCommands() {
       {5194, "&Tools|&Misc", "&Join Download files"},
       {5196, "&Tools|&Misc", "Reduce &Html files"},
       {5200, "&Tools|&Misc", "Files in &use"},
+      {5203, "&Tools|&Misc", "List P&rocesses"},
       // Options
       {1456, "&Options", "&Edit Options"},
       {1415, "&Options", "Search &Options\tCtrl+T", "Ctrl+T"},

@@ -6,6 +6,8 @@
 
 #include "app/qt/dialog_browser.h"
 #include "app/qt/dialog_directory.h"
+#include "app/qt/dialog_dupes.h"
+#include "app/qt/dialog_file_tools.h"
 #include "app/qt/dialog_list.h"
 #include "app/qt/dialog_list_tools.h"
 #include "app/qt/dialog_options.h"
@@ -83,6 +85,9 @@ bool ChoosePath(QWidget* parent, DialogOptions& base) {
   const QString start = ToQString(o->start);
   const QString chosen =
       o->folder ? QFileDialog::getExistingDirectory(parent, title, start)
+      : o->save ? QFileDialog::getSaveFileName(parent, title, start,
+                                               o->filter.empty() ? QString("All files (*)")
+                                                                 : ToQString(o->filter))
                 : QFileDialog::getOpenFileName(parent, title, start,
                                                o->filter.empty() ? QString("All files (*)")
                                                                  : ToQString(o->filter));
@@ -141,6 +146,13 @@ bool RunDialog(QWidget* parent, std::string_view name, DialogOptions& options,
     return RunForm<JoinDownloadDialog, JoinDownloadOptions>(parent, options, context);
   if (name == "REDUCEDLG")
     return RunForm<ReduceHtmlDialog, ReduceHtmlOptions>(parent, options, context);
+  if (name == "DUPEFILESDLG")
+    return RunForm<DuplicateFilesDialog, DuplicateOptions>(parent, options, context);
+  if (name == "COMPAREDLG") return RunForm<CompareDialog, CompareOptions>(parent, options, context);
+  if (name == "CREATEBATCHDLG")
+    return RunForm<BatchFileDialog, BatchFileOptions>(parent, options, context);
+  if (name == "ERASEPRIVACYDLG")
+    return RunForm<PrivacyDialog, PrivacyOptions>(parent, options, context);
   if (name == "INDEXDLG")
     return RunForm<IndexFileDialog, IndexDialogOptions>(parent, options, context);
   if (name == "OPENFILES")

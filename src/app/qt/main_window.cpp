@@ -910,10 +910,17 @@ void MainWindow::ShowContextMenu(const QPoint& at) {
   for (int id : {1551, 1552, 1555, 1557, 1553, 1554})
     if (QAction* a = action(id)) sort->addAction(a);
   if (sortColumnMenu_) sort->addMenu(sortColumnMenu_);
-  if (list.ListKind == 31) {
-    QAction* a = menu.addAction("&Delete Duplicates from Disk");
-    a->setEnabled(IsAvailable(4228));
+  const bool fileList = list.ListKind == 15 || list.ListKind == 17 || list.ListKind == 29 ||
+                        list.ListKind == 31;
+  if (fileList) {
+    menu.addSeparator();
+    entry("&Wipe out", 5207);
+    entry("Cop&y Files to ...", 5204);
+    entry("Mo&ve Files to ...", 5205);
+    entry("De&lete Files ...", 5206);
   }
+  if (list.ListKind == 31) entry("&Delete Duplicates from Disk", 4228);
+  if (list.ListKind == 28 || list.ListKind == 30) entry("Compute &MD5 sum", 2101);
   menu.addSeparator();
   for (int id : {1442, 1517, 1518, 1519, 1501, 1500})
     if (QAction* a = action(id)) menu.addAction(a);

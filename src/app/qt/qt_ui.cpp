@@ -1,5 +1,8 @@
 #include "app/qt/qt_ui.h"
 
+#include <QDesktopServices>
+#include <QUrl>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QMessageBox>
@@ -235,6 +238,13 @@ bool QtUi::SetClipboardText(std::string_view text) {
   const QString t = ToQString(text);
   OnWindowThread([&] { QApplication::clipboard()->setText(t); });
   return true;
+}
+
+bool QtUi::OpenDocument(const std::string& path) {
+  const QUrl url = QUrl::fromLocalFile(ToQString(path));
+  bool opened = false;
+  OnWindowThread([&] { opened = QDesktopServices::openUrl(url); });
+  return opened;
 }
 
 }  // namespace lt::qt

@@ -1,0 +1,644 @@
+#include "list/file_sums.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <map>
+#include <unordered_map>
+#include <utility>
+
+#include "list/list_kinds.h"
+#include "list/md5.h"
+#include "platform/files.h"
+#include "platform/text.h"
+#include "search/file_filter.h"
+
+namespace lt {
+
+namespace {
+
+constexpr std::size_t kMaxWalkPathBytes = 4095;
+
+// One MD5 context and one read buffer for a whole run.
+class FileDigester {
+ public:
+  FileDigester() : buffer_(kSumReadBytes) {}
+
+  std::string Run(const std::string& path, const std::atomic<int>* running, UiPort* ui,
+                  bool* stopped) {
+    if (stopped != nullptr) *stopped = false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return kSumNotFound;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return kSumNotFound;
+    }
+    md5_.Reset();
+    const auto size = static_cast<unsigned long long>(st.st_size);
+    const bool progress = ui != nullptr && size > kSumProgressBytes;
+    const unsigned long long step = size / 100;
+    unsigned long long mark = step;
+    int position = 0;
+    if (progress) ui->ProgressBegin(100);
+    unsigned long long done = 0;
+    bool failed = false;
+    while (done < size) {
+      if (running != nullptr && running->load() == 0) {
+        if (stopped != nullptr) *stopped = true;
+        break;
+      }
+      // Never more than the size the file had when it was opened.
+      const std::size_t want =
+          static_cast<std::size_t>(std::min<unsigned long long>(buffer_.size(), size - done));
+      const ssize_t n = ::read(fd, buffer_.data(), want);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        failed = true;
+        break;
+      }
+      md5_.Update(buffer_.data(), static_cast<std::size_t>(n));
+      done += static_cast<unsigned long long>(n);
+      if (progress && done >= mark) {
+        while (done >= mark && position < 100) {
+          ++position;
+          mark += step;
+        }
+        ui->ProgressSet(position);
+      }
+    }
+    ::close(fd);
+    if (progress) ui->ProgressEnd();
+    if (failed || done < size) return kSumError;
+    return Md5Text(md5_.Finish());
+  }
+
+ private:
+  Md5 md5_;
+  std::vector<char> buffer_;
+};
+
+// What the walks and the rows need to know of a path, read without
+// following a final symbolic link.
+struct Probe {
+  bool regular = false;
+  bool directory = false;
+  unsigned long long size = 0;
+  std::time_t modified = 0;
+  std::time_t created = 0;  // 0: not recorded
+  std::time_t accessed = 0;
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
+};
+
+bool ProbePath(const std::string& path, Probe& out) {
+  struct statx sx {};
+  if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+              STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
+    return false;
+  }
+  out.regular = S_ISREG(sx.stx_mode);
+  out.directory = S_ISDIR(sx.stx_mode);
+  out.size = sx.stx_size;
+  out.modified = sx.stx_mtime.tv_sec;
+  out.accessed = sx.stx_atime.tv_sec;
+  out.created = (sx.stx_mask & STATX_BTIME) != 0 ? sx.stx_btime.tv_sec : 0;
+  out.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+  out.inode = sx.stx_ino;
+  return true;
+}
+
+std::string RowText(const ListView& view, int row) {
+  std::string text = view.CellText(row, 0);
+  if (text.size() > kSumRowTextMax) text.resize(kSumRowTextMax);
+  return text;
+}
+
+// A row's path as the file system knows it (relative rows start from the
+// list's base folder).
+std::string FullPath(const MainList& list, const std::string& text) {
+  if (text.empty() || text[0] == '/' || list.relativeBase.empty()) return text;
+  return JoinPath(list.relativeBase, text);
+}
+
+std::string_view BaseName(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// The column of a caption among the first columns of the list, or -1.
+int FindColumn(const ListView& view, std::string_view caption) {
+  const int n = std::min(view.ColumnCount(), kListColumns);
+  for (int c = 0; c < n; ++c)
+    if (EqualsFolded(view.ColumnCaption(c), caption)) return c;
+  return -1;
+}
+
+// "1.234.567" and the like back to a number; the separators are skipped.
+unsigned long long SizeFromText(std::string_view text) {
+  unsigned long long n = 0;
+  for (char ch : text)
+    if (ch >= '0' && ch <= '9') n = n * 10 + static_cast<unsigned>(ch - '0');
+  return n;
+}
+
+// ---- duplicates
+
+struct Candidate {
+  std::string path;
+  std::string digest;   // computed once, when first needed
+  std::string created;  // only with "same Date created"
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
+};
+
+class DuplicateRun {
+ public:
+  DuplicateRun(MainList& list, const DuplicateOptions& o,
+               const std::function<std::vector<std::string>()>& mountPoints)
+      : list_(list), view_(list.view()), o_(o), mountPoints_(mountPoints) {
+    masks_ = SplitDuplicateMasks(o.fileTypes);
+    for (const auto& m : masks_)
+      if (m == "*.*") allFiles_ = true;
+    if (masks_.empty()) allFiles_ = true;
+    minBytes_ = static_cast<double>(o.minSizeKb) * 1024.0;
+  }
+
+  int Run();
+
+ private:
+  bool Running() const { return list_.operationCode.load() != 0; }
+  void PrepareList();
+  void Walk(const std::string& dir, int depth, unsigned long long device, bool stayOnDevice);
+  void TakeFile(const std::string& path, const Probe& p);
+  bool Matches(std::string_view name) const;
+  void CompareRows();
+  // Deletes the rows other than `keep` that stand for `path` and were not
+  // reported yet; returns how many of them stood before `keep`.
+  int DeleteRowsOf(const std::string& path, int keep, int duplicateColumn);
+
+  MainList& list_;
+  ListView& view_;
+  const DuplicateOptions& o_;
+  const std::function<std::vector<std::string>()>& mountPoints_;
+  std::vector<std::string> masks_;
+  bool allFiles_ = false;
+  double minBytes_ = 0;
+  bool directoryMode_ = false;
+  std::vector<Candidate> scratch_;
+  std::map<unsigned long long, std::vector<int>> bySize_;
+  std::unordered_map<std::string, int> byPath_;
+  FileDigester digester_;
+  int total_ = 0;
+};
+
+bool DuplicateRun::Matches(std::string_view name) const {
+  if (allFiles_) return true;
+  for (const auto& m : masks_)
+    if (MatchMask(m, name)) return true;
+  return false;
+}
+
+void DuplicateRun::PrepareList() {
+  directoryMode_ = !DuplicateListMode(list_);
+  if (directoryMode_) {
+    list_.previousListKind = list_.ListKind;
+    list_.ListKind = kind::kFileList;
+    list_.view().DeleteAllRows();
+    list_.ApplyListKind(2, list_.searchForKind);
+    list_.itemCounter = -1;
+    list_.paramCounter = 0xFFFFFFFFu;
+    return;
+  }
+  // A file listed twice in a row is looked at once.
+  const bool wasDuplicates = list_.ListKind == kind::kDuplicateFiles;
+  std::string previous;
+  for (int r = 0; r < view_.RowCount();) {
+    std::string text = view_.CellText(r, 0);
+    if (r > 0 && EqualsFolded(text, previous)) {
+      view_.DeleteRow(r);
+      continue;
+    }
+    if (wasDuplicates) view_.SetCellText(r, 1, "");
+    previous = std::move(text);
+    ++r;
+  }
+  SwitchListLayout(list_, kind::kDuplicateFiles);
+}
+
+void DuplicateRun::TakeFile(const std::string& path, const Probe& p) {
+  if (static_cast<double>(p.size) < minBytes_ || !Matches(BaseName(path))) return;
+  Candidate c;
+  c.path = path;
+  c.device = p.device;
+  c.inode = p.inode;
+  if (o_.sameCreated) c.created = DateText(p.created);
+  bySize_[p.size].push_back(static_cast<int>(scratch_.size()));
+  byPath_.emplace(c.path, static_cast<int>(scratch_.size()));
+  scratch_.push_back(std::move(c));
+  if (directoryMode_) {
+    // File, Modified, Created, Accessed, Size.
+    auto& pending = list_.pendingColumnText;
+    pending.fill({});
+    pending[0] = DateText(p.created);
+    pending[1] = DateText(p.accessed);
+    pending[2] = FormatThousands(p.size);
+    list_.AddListItem(path, DateText(p.modified), 0);
+    pending.fill({});
+  }
+}
+
+void DuplicateRun::Walk(const std::string& dir, int depth, unsigned long long device,
+                        bool stayOnDevice) {
+  std::vector<DirEntry> entries;
+  if (!Running() || !ListDirectory(dir, entries)) return;
+  for (const DirEntry& e : entries) {
+    if (!Running()) return;
+    // Symbolic links are never followed, to files or to folders.
+    if (e.type == FileType::kSymlink) continue;
+    const std::string full = JoinPath(dir, e.name);
+    if (full.size() > kMaxWalkPathBytes) continue;
+    Probe p;
+    if (!ProbePath(full, p)) continue;
+    if (p.directory) {
+      if (depth >= kMaxDuplicateDepth) continue;
+      if (stayOnDevice && p.device != device) continue;
+      Walk(full, depth + 1, device, stayOnDevice);
+    } else if (p.regular) {
+      TakeFile(full, p);
+    }
+  }
+}
+
+int DuplicateRun::DeleteRowsOf(const std::string& path, int keep, int duplicateColumn) {
+  int before = 0;
+  for (int k = view_.FindExact(path, -1); k >= 0;) {
+    const bool same = k != keep && view_.CellText(k, 0) == path &&
+                      view_.CellText(k, duplicateColumn).empty();
+    if (!same) {
+      k = view_.FindExact(path, k);
+      continue;
+    }
+    view_.DeleteRow(k);
+    if (k < keep) {
+      ++before;
+      --keep;
+    }
+    k = view_.FindExact(path, k - 1);
+  }
+  return before;
+}
+
+void DuplicateRun::CompareRows() {
+  if (directoryMode_) {
+    SwitchListLayout(list_, kind::kDuplicateFiles);
+    list_.itemCounter = -1;
+    list_.paramCounter = 0xFFFFFFFFu;
+  }
+  const int md5Col = FindColumn(view_, "MD5 sum");
+  const int sizeCol = FindColumn(view_, "Size");
+  const int dupCol = FindColumn(view_, "Duplicate");
+  const int modCol = FindColumn(view_, "Modified");
+  const int createdCol = FindColumn(view_, "Created");
+  if (sizeCol < 0 || dupCol < 0 || (o_.sameCreated && createdCol < 0)) return;
+
+  int r = 0;
+  while (r < view_.RowCount() && Running()) {
+    const std::string text = view_.CellText(r, 0);
+    if (text.empty()) break;
+    if (!view_.CellText(r, dupCol).empty()) {
+      ++r;
+      continue;
+    }
+    const std::string path = FullPath(list_, text);
+    Probe self;
+    const bool known = ProbePath(path, self) && self.regular;
+
+    unsigned long long size = 0;
+    const std::string sizeText = view_.CellText(r, sizeCol);
+    if (!sizeText.empty()) {
+      size = SizeFromText(sizeText);
+    } else {
+      if (!known) {
+        view_.SetImage(r, ICO_DEL);
+        ++r;
+        continue;
+      }
+      size = self.size;
+      if (size != 0) {
+        view_.SetCellText(r, sizeCol, FormatThousands(size));
+        if (modCol >= 0) view_.SetCellText(r, modCol, DateText(self.modified));
+        if (createdCol >= 0) view_.SetCellText(r, createdCol, DateText(self.created));
+      }
+    }
+    // Empty files are nobody's duplicates.
+    if (size == 0) {
+      view_.DeleteRow(r);
+      continue;
+    }
+
+    std::string digest;
+    if (o_.sameMd5 && md5Col >= 0) {
+      const std::string cell = view_.CellText(r, md5Col);
+      if (cell == kSumError) {
+        ++r;
+        continue;
+      }
+      if (cell.size() == kMd5TextLength) digest = cell;
+    }
+    const bool hadDigest = !digest.empty();
+    const std::string created = o_.sameCreated ? view_.CellText(r, createdCol) : std::string();
+    const std::string name = o_.sameName ? std::string(BaseName(path)) : std::string();
+
+    int found = 0;
+    int last = r;
+    bool rowFailed = false;
+    const auto hits = bySize_.find(size);
+    if (hits != bySize_.end()) {
+      for (const int index : hits->second) {
+        if (!Running()) break;
+        Candidate& c = scratch_[static_cast<std::size_t>(index)];
+        if (c.path == path) continue;
+        // Two names of one file are no duplicates.
+        if (known && c.device == self.device && c.inode == self.inode) continue;
+        if (o_.sameName && !EqualsFolded(BaseName(c.path), name)) continue;
+        if (o_.sameCreated && (created.empty() || c.created.empty() || c.created != created))
+          continue;
+        if (o_.sameMd5) {
+          bool stopped = false;
+          if (digest.empty()) {
+            // The row's own file may stand in the table already, digested
+            // as another row's candidate.
+            const auto own = byPath_.find(path);
+            Candidate* cached =
+                own != byPath_.end() ? &scratch_[static_cast<std::size_t>(own->second)] : nullptr;
+            if (cached != nullptr && !cached->digest.empty()) {
+              digest = cached->digest;
+            } else {
+              digest = digester_.Run(path, &list_.operationCode, &list_.ui(), &stopped);
+              if (stopped) {
+                digest.clear();
+                break;
+              }
+              if (cached != nullptr) cached->digest = digest;
+            }
+            if (digest.size() != kMd5TextLength) {
+              view_.SetImage(r, ICO_DEL);
+              rowFailed = true;
+              break;
+            }
+          }
+          if (c.digest.empty()) {
+            c.digest = digester_.Run(c.path, &list_.operationCode, &list_.ui(), &stopped);
+            if (stopped) {
+              c.digest.clear();
+              break;
+            }
+          }
+          if (c.digest.size() != kMd5TextLength || !EqualsFolded(c.digest, digest)) continue;
+        }
+
+        ++found;
+        ++total_;
+        if (found == 1) {
+          view_.SetCellText(r, dupCol, c.path);
+          if (md5Col >= 0 && !hadDigest && digest.size() == kMd5TextLength)
+            view_.SetCellText(r, md5Col, digest);
+        } else {
+          auto& pending = list_.pendingColumnText;
+          pending.fill({});
+          for (int col = 2; col <= 4; ++col) pending[col - 2] = view_.CellText(r, col);
+          if (sizeCol >= 2) pending[sizeCol - 2] = FormatThousands(size);
+          list_.itemCounter = last;
+          const int at = list_.AddListItem(text, c.path, 0);
+          pending.fill({});
+          if (at >= 0) {
+            if (at <= r) ++r;
+            last = at > last ? at : last + 1;
+          }
+        }
+        list_.SetStatusText(Format("%d", total_), 1, 0);
+        // Each file is reported once: its own row goes.
+        const int before = DeleteRowsOf(c.path, r, dupCol);
+        r -= before;
+        last -= before;
+      }
+    }
+    if (!Running()) break;
+    if (found == 0 && !rowFailed) {
+      view_.DeleteRow(r);
+    } else {
+      r = std::max(r, last) + 1;
+    }
+    list_.ShowRowCount(view_.RowCount());
+  }
+}
+
+int DuplicateRun::Run() {
+  list_.operationCode.store(1);
+  const int savedDuplicateMode = list_.duplicateMode;
+  list_.duplicateMode = 0;
+  list_.SetStatusText("Reading directory information ...", 0, 0);
+  PrepareList();
+  scratch_.clear();
+  bySize_.clear();
+  byPath_.clear();
+
+  if (o_.directory == kAllLocalFileSystems) {
+    const std::vector<std::string> roots = mountPoints_ ? mountPoints_() : LocalMountPoints();
+    for (const std::string& root : roots) {
+      if (!Running()) break;
+      Probe p;
+      if (!ProbePath(root, p) || !p.directory) continue;
+      list_.SetStatusText(root, 0, 0);
+      Walk(root, 0, p.device, true);
+    }
+  } else {
+    Probe p;
+    if (ProbePath(o_.directory, p) && p.directory) Walk(o_.directory, 0, p.device, false);
+  }
+  list_.ShowRowCount(static_cast<int>(scratch_.size()));
+
+  if (scratch_.empty()) {
+    view_.DeleteAllRows();
+    if (list_.ListKind != kind::kDuplicateFiles) SwitchListLayout(list_, kind::kDuplicateFiles);
+  } else if (Running()) {
+    CompareRows();
+  }
+
+  list_.duplicateMode = savedDuplicateMode;
+  list_.operationCode.store(0);
+  list_.SetStatusText("Done.", 0, 0);
+  list_.ShowRowCount(view_.RowCount());
+  return total_;
+}
+
+}  // namespace
+
+std::string FileDigestText(const std::string& path, const std::atomic<int>* running, UiPort* ui,
+                           bool* stopped) {
+  FileDigester digester;
+  return digester.Run(path, running, ui, stopped);
+}
+
+bool CanComputeFileSums(const MainList& list) {
+  const int k = list.ListKind;
+  return list.operationCode.load() == 0 && list.view().RowCount() > 0 &&
+         (k == kind::kFileList || k == 17 || k == kind::kMd5FileList ||
+          k == kind::kDuplicateFiles);
+}
+
+bool CanComputeLineSums(const MainList& list) {
+  const int k = list.ListKind;
+  return list.operationCode.load() == 0 && (k == 28 || k == kind::kMd5Lines);
+}
+
+void SwitchListLayout(MainList& list, int newKind) {
+  ListView& view = list.view();
+  const int oldCount = view.ColumnCount();
+  std::vector<std::string> oldCaptions;
+  for (int c = 0; c < oldCount; ++c) oldCaptions.push_back(view.ColumnCaption(c));
+  // The cells as they stand; the new layout may drop columns.
+  std::vector<std::vector<std::string>> cells;
+  cells.reserve(static_cast<std::size_t>(view.RowCount()));
+  view.ForEachRow([&](int, const RowRef& row) {
+    std::vector<std::string> r;
+    for (int c = 0; c < oldCount; ++c) r.emplace_back(row.Cell(c));
+    cells.push_back(std::move(r));
+  });
+
+  list.ListKind = newKind;
+  list.ApplyListKind(2, list.searchForKind);
+
+  const int n = view.ColumnCount();
+  std::vector<int> from(static_cast<std::size_t>(n), -1);
+  bool same = n <= oldCount;
+  for (int c = 0; c < n; ++c) {
+    const std::string caption = view.ColumnCaption(c);
+    for (int o = 0; o < oldCount; ++o) {
+      if (EqualsFolded(oldCaptions[static_cast<std::size_t>(o)], caption)) {
+        from[static_cast<std::size_t>(c)] = o;
+        break;
+      }
+    }
+    if (c > 0 && from[static_cast<std::size_t>(c)] != c) same = false;
+  }
+  if (same) return;
+  view.SetRedraw(false);
+  const int rows = std::min(view.RowCount(), static_cast<int>(cells.size()));
+  for (int r = 0; r < rows; ++r) {
+    const auto& old = cells[static_cast<std::size_t>(r)];
+    for (int c = 1; c < n; ++c) {
+      const int o = from[static_cast<std::size_t>(c)];
+      view.SetCellText(r, c, o >= 0 ? std::string_view(old[static_cast<std::size_t>(o)]) : "");
+    }
+  }
+  view.SetRedraw(true);
+}
+
+int ComputeFileSums(MainList& list) {
+  const int k = list.ListKind;
+  if (list.view().RowCount() == 0 || !(k == kind::kFileList || k == 17 ||
+                                       k == kind::kMd5FileList || k == kind::kDuplicateFiles)) {
+    return 0;
+  }
+  SwitchListLayout(list, kind::kMd5FileList);
+  ListView& view = list.view();
+  const int rows = view.RowCount();
+  list.operationCode.store(1);
+  FileDigester digester;
+  int mismatches = 0;
+  bool stopped = false;
+  for (int r = 0; r < rows && !stopped; ++r) {
+    if (list.operationCode.load() == 0) {
+      stopped = true;
+      break;
+    }
+    list.ShowRowCount(r + 1);
+    const std::string text = RowText(view, r);
+    std::string previous = view.CellText(r, 1);
+    const bool verify = previous.size() == kMd5TextLength;
+    list.SetStatusText(text, 0, 0);
+    const std::string result =
+        digester.Run(FullPath(list, text), &list.operationCode, &list.ui(), &stopped);
+    if (stopped) break;
+    view.SetCellText(r, 1, result);
+    if (verify && result.size() == kMd5TextLength) {
+      const bool match = EqualsFolded(previous, result);
+      if (!match) ++mismatches;
+      view.SetImage(r, match ? ICO_OK : ICO_DEL);
+    }
+  }
+  if (!stopped) list.SetStatusText("Done.", 0, 0);
+  list.operationCode.store(0);
+  if (mismatches > 0) {
+    list.ui().MessageBox(Format("%d Item(s) did not match !", mismatches), kProgramName,
+                         MsgIcon::kInformation, MsgButtons::kOk);
+  }
+  return mismatches;
+}
+
+int ComputeLineSums(MainList& list) {
+  const int k = list.ListKind;
+  if (k != 28 && k != kind::kMd5Lines) return 0;
+  SwitchListLayout(list, kind::kMd5Lines);
+  ListView& view = list.view();
+  const int rows = view.RowCount();
+  if (rows == 0) return 0;
+  list.operationCode.store(1);
+  int done = 0;
+  for (int r = 0; r < rows && list.operationCode.load() != 0; ++r) {
+    list.ShowRowCount(r + 1);
+    view.SetCellText(r, 1, Md5OfText(RowText(view, r)));
+    ++done;
+  }
+  if (done == rows) list.SetStatusText("Done.", 0, 0);
+  list.operationCode.store(0);
+  return done;
+}
+
+bool DuplicateListMode(const MainList& list) {
+  const int k = list.ListKind;
+  return list.view().RowCount() > 0 &&
+         (k == kind::kFileList || k == kind::kMd5FileList || k == kind::kDuplicateFiles);
+}
+
+std::vector<std::string> SplitDuplicateMasks(std::string_view text) {
+  std::vector<std::string> masks;
+  std::size_t p = 0;
+  auto blank = [](char ch) { return ch == ' ' || ch == ';' || ch == ',' || ch == '\t'; };
+  while (p < text.size() && static_cast<int>(masks.size()) < kMaxDuplicateMasks) {
+    while (p < text.size() && blank(text[p])) ++p;
+    std::size_t e = p;
+    while (e < text.size() && !blank(text[e])) ++e;
+    if (e > p && e - p <= kMaxDuplicateMaskLength) masks.emplace_back(text.substr(p, e - p));
+    p = e;
+  }
+  return masks;
+}
+
+std::string JoinDuplicateMasks(const std::vector<std::string>& masks) {
+  std::string out;
+  for (const auto& m : masks) {
+    if (m == "*.*") return "*.*";
+    if (!out.empty()) out += ' ';
+    out += m;
+  }
+  return out;
+}
+
+bool DuplicateOptionsAcceptable(const DuplicateOptions& o) {
+  return !o.directory.empty() && (o.sameMd5 || o.sameCreated || o.sameName);
+}
+
+int FindDuplicateFiles(MainList& list, const DuplicateOptions& options,
+                       const std::function<std::vector<std::string>()>& mountPoints) {
+  if (!DuplicateOptionsAcceptable(options)) return 0;
+  DuplicateRun run(list, options, mountPoints);
+  return run.Run();
+}
+
+}  // namespace lt
