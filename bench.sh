@@ -5,7 +5,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 "$root/scripts/deps.sh"
-for tool in rg:ripgrep wget:wget; do
+for tool in rg:ripgrep wget:wget jdupes:jdupes fdupes:fdupes shred:coreutils; do
   if ! command -v "${tool%%:*}" >/dev/null 2>&1; then
     sudo=""
     [ "$(id -u)" -ne 0 ] && sudo="sudo"
@@ -111,6 +111,37 @@ if [ -n "$LT_BENCH_HTTP_PORT" ] && command -v wget >/dev/null 2>&1; then
       if (ours != "") printf ", linktrawl %.2f s (5000 pages, %.0f pages/s)", ours, 5000 / ours;
       printf "\n" }'
   done
+fi
+
+# The file tools beside jdupes, fdupes, md5sum and shred on the same 50,000-file
+# tree (2 GB, read from the page cache by every tool): the time, and whether
+# the duplicate groups found are the same.
+dupes_tree="$LT_BENCH_DATA/dupes-tree"
+if [ -d "$dupes_tree" ] && [ -n "${seconds[BM_FindDuplicates50k/iterations:1/real_time]:-}" ]; then
+  time_of() {
+    local start end
+    start=$(date +%s.%N)
+    "$@" || true
+    end=$(date +%s.%N)
+    awk -v s="$start" -v e="$end" 'BEGIN {printf "%.3f", e - s}'
+  }
+  find "$dupes_tree" -type f -exec cat {} + >/dev/null
+  jd_out=$(mktemp); fd_out=$(mktemp)
+  jd_s=$(time_of jdupes -r -q "$dupes_tree" >"$jd_out" 2>/dev/null)
+  fd_s=$(time_of fdupes -r -n -q "$dupes_tree" >"$fd_out" 2>/dev/null)
+  same=$(python3 "$root/bench/compare_dupes.py" "$LT_BENCH_DATA/ours-dupes.txt" "$jd_out" "$fd_out")
+  rm -f "$jd_out" "$fd_out"
+  awk -v ours="${seconds[BM_FindDuplicates50k/iterations:1/real_time]}" -v jd="$jd_s" -v fd="$fd_s" -v same="$same" 'BEGIN {
+    printf "duplicates in 50,000 files (2 GB): linktrawl (same MD5 sum) %.2f s, jdupes -r %.2f s, fdupes -r -n %.2f s; %s\n", ours, jd, fd, same }'
+  md5_s=$(time_of sh -c "find '$dupes_tree' -type f ! -name .complete -print0 | xargs -0 md5sum >/dev/null")
+  awk -v ours="${seconds[BM_Md5FileList50k/iterations:1/real_time]:-0}" -v m="$md5_s" 'BEGIN {
+    printf "MD5 of 50,000 files (2 GB): linktrawl %.2f s (%.0f MB/s), md5sum %.2f s (%.0f MB/s)\n", ours, 2048 / ours, m, 2048 / m }'
+  wipe_file="$LT_BENCH_DATA/shred-1gb.bin"
+  head -c $((1 << 30)) /dev/urandom >"$wipe_file"; sync
+  shred_s=$(time_of shred -n 1 "$wipe_file")
+  rm -f "$wipe_file"
+  awk -v ours="${seconds[BM_Wipe1GB/iterations:1/real_time]:-0}" -v sh="$shred_s" 'BEGIN {
+    printf "wiping 1 GB: linktrawl %.2f s, shred -n 1 %.2f s\n", ours, sh }'
 fi
 
 # The window while a search adds a million rows: the longest stall of its thread.

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <map>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -94,9 +95,10 @@ struct Probe {
   unsigned long long inode = 0;
 };
 
-bool ProbePath(const std::string& path, Probe& out) {
+// `name` relative to the folder `dirFd` (AT_FDCWD: a path).
+bool ProbeAt(int dirFd, const char* name, Probe& out) {
   struct statx sx {};
-  if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+  if (::statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
               STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
     return false;
   }
@@ -110,6 +112,8 @@ bool ProbePath(const std::string& path, Probe& out) {
   out.inode = sx.stx_ino;
   return true;
 }
+
+bool ProbePath(const std::string& path, Probe& out) { return ProbeAt(AT_FDCWD, path.c_str(), out); }
 
 std::string RowText(const ListView& view, int row) {
   std::string text = view.CellText(row, 0);
@@ -147,8 +151,34 @@ unsigned long long SizeFromText(std::string_view text) {
 
 // ---- duplicates
 
+// A hash of a file's first bytes: files whose heads differ cannot have the
+// same digest, so most files of equal size never need a full read.
+constexpr std::size_t kHeadBytes = 4096;
+enum class Head : int { kUnknown, kKnown, kFailed };
+
+bool ReadHeadHash(const std::string& path, std::size_t& out) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  char buffer[kHeadBytes];
+  std::size_t done = 0;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  while (ok && done < sizeof buffer) {
+    const ssize_t n = ::read(fd, buffer + done, sizeof buffer - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (ok) out = std::hash<std::string_view>{}(std::string_view(buffer, done));
+  return ok;
+}
+
 struct Candidate {
   std::string path;
+  std::size_t headHash = 0;
+  Head head = Head::kUnknown;
   std::string digest;   // computed once, when first needed
   std::string created;  // only with "same Date created"
   unsigned long long device = 0;
@@ -176,6 +206,11 @@ class DuplicateRun {
   void TakeFile(const std::string& path, const Probe& p);
   bool Matches(std::string_view name) const;
   void CompareRows();
+  // With the sum alone deciding: the heads, then the digests of the files
+  // whose size and head are shared, read on every core.
+  void DigestSharedFiles();
+  void ForEachParallel(const std::vector<int>& indexes,
+                       const std::function<void(Candidate&, FileDigester&)>& work);
   // Deletes the rows other than `keep` that stand for `path` and were not
   // reported yet; returns how many of them stood before `keep`.
   int DeleteRowsOf(const std::string& path, int keep, int duplicateColumn);
@@ -255,14 +290,17 @@ void DuplicateRun::Walk(const std::string& dir, int depth, unsigned long long de
                         bool stayOnDevice) {
   std::vector<DirEntry> entries;
   if (!Running() || !ListDirectory(dir, entries)) return;
+  // Entries are looked at through the folder, not through their whole path.
+  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dirFd < 0) return;
   for (const DirEntry& e : entries) {
-    if (!Running()) return;
+    if (!Running()) break;
     // Symbolic links are never followed, to files or to folders.
     if (e.type == FileType::kSymlink) continue;
     const std::string full = JoinPath(dir, e.name);
     if (full.size() > kMaxWalkPathBytes) continue;
     Probe p;
-    if (!ProbePath(full, p)) continue;
+    if (!ProbeAt(dirFd, e.name.c_str(), p)) continue;
     if (p.directory) {
       if (depth >= kMaxDuplicateDepth) continue;
       if (stayOnDevice && p.device != device) continue;
@@ -271,6 +309,7 @@ void DuplicateRun::Walk(const std::string& dir, int depth, unsigned long long de
       TakeFile(full, p);
     }
   }
+  ::close(dirFd);
 }
 
 int DuplicateRun::DeleteRowsOf(const std::string& path, int keep, int duplicateColumn) {
@@ -314,11 +353,24 @@ void DuplicateRun::CompareRows() {
       continue;
     }
     const std::string path = FullPath(list_, text);
+    // The row's own entry of the table, when the walk found its file.
+    const auto ownIt = byPath_.find(path);
+    const int ownIndex = ownIt != byPath_.end() ? ownIt->second : -1;
+    Candidate* own = ownIndex >= 0 ? &scratch_[static_cast<std::size_t>(ownIndex)] : nullptr;
+    const std::string sizeText = view_.CellText(r, sizeCol);
+    // The walk has read what the row's own file is; other rows look.
     Probe self;
-    const bool known = ProbePath(path, self) && self.regular;
+    bool known = false;
+    if (own != nullptr && !sizeText.empty()) {
+      self.regular = true;
+      self.device = own->device;
+      self.inode = own->inode;
+      known = true;
+    } else {
+      known = ProbePath(path, self) && self.regular;
+    }
 
     unsigned long long size = 0;
-    const std::string sizeText = view_.CellText(r, sizeCol);
     if (!sizeText.empty()) {
       size = SizeFromText(sizeText);
     } else {
@@ -361,20 +413,27 @@ void DuplicateRun::CompareRows() {
       for (const int index : hits->second) {
         if (!Running()) break;
         Candidate& c = scratch_[static_cast<std::size_t>(index)];
-        if (c.path == path) continue;
+        if (index == ownIndex || (own == nullptr && c.path == path)) continue;
         // Two names of one file are no duplicates.
         if (known && c.device == self.device && c.inode == self.inode) continue;
         if (o_.sameName && !EqualsFolded(BaseName(c.path), name)) continue;
         if (o_.sameCreated && (created.empty() || c.created.empty() || c.created != created))
           continue;
         if (o_.sameMd5) {
+          // First the heads, each read once: different heads, different files.
+          if (own != nullptr && own->head == Head::kUnknown)
+            own->head = ReadHeadHash(own->path, own->headHash) ? Head::kKnown : Head::kFailed;
+          if (c.head == Head::kUnknown)
+            c.head = ReadHeadHash(c.path, c.headHash) ? Head::kKnown : Head::kFailed;
+          if (own != nullptr && own->head == Head::kKnown && c.head == Head::kKnown &&
+              own->headHash != c.headHash) {
+            continue;
+          }
           bool stopped = false;
           if (digest.empty()) {
             // The row's own file may stand in the table already, digested
             // as another row's candidate.
-            const auto own = byPath_.find(path);
-            Candidate* cached =
-                own != byPath_.end() ? &scratch_[static_cast<std::size_t>(own->second)] : nullptr;
+            Candidate* cached = own;
             if (cached != nullptr && !cached->digest.empty()) {
               digest = cached->digest;
             } else {
@@ -437,6 +496,50 @@ void DuplicateRun::CompareRows() {
   }
 }
 
+void DuplicateRun::ForEachParallel(const std::vector<int>& indexes,
+                                   const std::function<void(Candidate&, FileDigester&)>& work) {
+  std::atomic<std::size_t> next{0};
+  auto body = [&] {
+    FileDigester digester;
+    for (std::size_t i = next++; i < indexes.size() && Running(); i = next++)
+      work(scratch_[static_cast<std::size_t>(indexes[i])], digester);
+  };
+  const unsigned cores = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+  std::vector<std::thread> threads;
+  for (unsigned t = 1; t < cores && indexes.size() > 64; ++t) threads.emplace_back(body);
+  body();
+  for (auto& t : threads) t.join();
+}
+
+void DuplicateRun::DigestSharedFiles() {
+  if (!o_.sameMd5 || o_.sameName || o_.sameCreated) return;
+  std::vector<int> heads;
+  for (const auto& [size, indexes] : bySize_)
+    if (size > 0 && indexes.size() > 1) heads.insert(heads.end(), indexes.begin(), indexes.end());
+  ForEachParallel(heads, [](Candidate& c, FileDigester&) {
+    c.head = ReadHeadHash(c.path, c.headHash) ? Head::kKnown : Head::kFailed;
+  });
+  std::vector<int> digests;
+  std::unordered_map<std::size_t, int> perHead;
+  for (const auto& [size, indexes] : bySize_) {
+    if (size == 0 || indexes.size() < 2) continue;
+    perHead.clear();
+    for (const int i : indexes) {
+      const Candidate& c = scratch_[static_cast<std::size_t>(i)];
+      if (c.head == Head::kKnown) ++perHead[c.headHash];
+    }
+    for (const int i : indexes) {
+      const Candidate& c = scratch_[static_cast<std::size_t>(i)];
+      if (c.head == Head::kKnown && perHead[c.headHash] > 1) digests.push_back(i);
+    }
+  }
+  ForEachParallel(digests, [this](Candidate& c, FileDigester& digester) {
+    bool stopped = false;
+    std::string d = digester.Run(c.path, &list_.operationCode, nullptr, &stopped);
+    if (!stopped) c.digest = std::move(d);
+  });
+}
+
 int DuplicateRun::Run() {
   list_.operationCode.store(1);
   const int savedDuplicateMode = list_.duplicateMode;
@@ -466,6 +569,7 @@ int DuplicateRun::Run() {
     view_.DeleteAllRows();
     if (list_.ListKind != kind::kDuplicateFiles) SwitchListLayout(list_, kind::kDuplicateFiles);
   } else if (Running()) {
+    DigestSharedFiles();
     CompareRows();
   }
 

@@ -107,8 +107,25 @@ std::string DateText(std::time_t t) {
   if (t == 0) return {};
   std::tm tm{};
   localtime_r(&t, &tm);
-  return Format("%04d/%02d/%02d, %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                tm.tm_hour, tm.tm_min, tm.tm_sec);
+  const int year = tm.tm_year + 1900;
+  if (year < 0 || year > 9999) {
+    return Format("%04d/%02d/%02d, %02d:%02d:%02d", year, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+                  tm.tm_min, tm.tm_sec);
+  }
+  // File lists format three dates per file: digits by hand, not printf.
+  std::string out = "0000/00/00, 00:00:00";
+  auto two = [&out](std::size_t at, int v) {
+    out[at] = static_cast<char>('0' + v / 10 % 10);
+    out[at + 1] = static_cast<char>('0' + v % 10);
+  };
+  two(0, year / 100);
+  two(2, year % 100);
+  two(5, tm.tm_mon + 1);
+  two(8, tm.tm_mday);
+  two(12, tm.tm_hour);
+  two(15, tm.tm_min);
+  two(18, tm.tm_sec);
+  return out;
 }
 
 std::string TimeOfDayText(std::time_t t) {
