@@ -362,6 +362,22 @@ TEST_F(DuplicatesTest, DirectoryOnItsOwn) {
   }
 }
 
+TEST_F(DuplicatesTest, EqualHeadsDifferentTails) {
+  // Seventy files of one size that share their first 8 KB: the last byte
+  // decides. Enough of them to be digested on several threads.
+  const std::string head(8192, 'h');
+  for (int i = 0; i < 67; ++i) File("t/" + std::to_string(i), head + static_cast<char>('A' + i));
+  for (const char* name : {"u/1", "u/2", "u/3"}) File(name, head + 'A');
+  // A pipe is never opened (it would block) and a line break is a name.
+  ASSERT_EQ(::mkfifo(scratch.Path("u/pipe\nname").c_str(), 0600), 0);
+  DuplicateOptions o;
+  o.directory = scratch.dir();
+  o.sameMd5 = true;
+  o.sameName = false;
+  EXPECT_EQ(FindDuplicateFiles(list, o), 3);
+  ExpectGroups({{"t/0", "u/1", "u/2", "u/3"}});
+}
+
 TEST_F(DuplicatesTest, LinksAreNoDuplicates) {
   // One file under two names, a link to it by its name, and a link to its
   // folder: the file is still the only one of its kind.
