@@ -142,9 +142,8 @@ long long CreateBatchFile(MainList& list, const BatchFileOptions& o, const std::
   std::vector<std::string> paths;
   paths.reserve(static_cast<std::size_t>(rows));
   for (int r = 0; r < rows; ++r) {
-    std::string path = hasFileColumn ? ListedFilePath(list, r) : v.CellText(r, 0);
-    if (path.size() > kBatchTemplateMax) path.resize(kBatchTemplateMax);
-    paths.push_back(std::move(path));
+    // Whole: a path cut short could name another file.
+    paths.push_back(hasFileColumn ? ListedFilePath(list, r) : v.CellText(r, 0));
   }
 
   std::string script;
