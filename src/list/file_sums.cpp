@@ -5,6 +5,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <thread>
@@ -183,6 +184,11 @@ struct Candidate {
   std::string created;  // only with "same Date created"
   unsigned long long device = 0;
   unsigned long long inode = 0;
+  // What the row of the file shows in directory mode.
+  unsigned long long size = 0;
+  std::time_t modifiedTime = 0;
+  std::time_t createdTime = 0;
+  std::time_t accessedTime = 0;
 };
 
 class DuplicateRun {
@@ -209,6 +215,9 @@ class DuplicateRun {
   // With the sum alone deciding: the heads, then the digests of the files
   // whose size and head are shared, read on every core.
   void DigestSharedFiles();
+  // Directory mode: the files read become rows (all, or those that may
+  // have a duplicate).
+  void AddDirectoryRows(bool all);
   void ForEachParallel(const std::vector<int>& indexes,
                        const std::function<void(Candidate&, FileDigester&)>& work);
   // Deletes the rows other than `keep` that stand for `path` and were not
@@ -248,12 +257,13 @@ void DuplicateRun::PrepareList() {
     list_.paramCounter = 0xFFFFFFFFu;
     return;
   }
-  // A file listed twice in a row is looked at once.
+  // A file listed twice in a row is looked at once (names are
+  // case-sensitive: only the very same path).
   const bool wasDuplicates = list_.ListKind == kind::kDuplicateFiles;
   std::string previous;
   for (int r = 0; r < view_.RowCount();) {
     std::string text = view_.CellText(r, 0);
-    if (r > 0 && EqualsFolded(text, previous)) {
+    if (r > 0 && text == previous) {
       view_.DeleteRow(r);
       continue;
     }
@@ -270,20 +280,63 @@ void DuplicateRun::TakeFile(const std::string& path, const Probe& p) {
   c.path = path;
   c.device = p.device;
   c.inode = p.inode;
+  c.size = p.size;
+  c.modifiedTime = p.modified;
+  c.createdTime = p.created;
+  c.accessedTime = p.accessed;
   if (o_.sameCreated) c.created = DateText(p.created);
   bySize_[p.size].push_back(static_cast<int>(scratch_.size()));
   byPath_.emplace(c.path, static_cast<int>(scratch_.size()));
   scratch_.push_back(std::move(c));
-  if (directoryMode_) {
-    // File, Modified, Created, Accessed, Size.
-    auto& pending = list_.pendingColumnText;
-    pending.fill({});
-    pending[0] = DateText(p.created);
-    pending[1] = DateText(p.accessed);
-    pending[2] = FormatThousands(p.size);
-    list_.AddListItem(path, DateText(p.modified), 0);
-    pending.fill({});
+}
+
+void DuplicateRun::AddDirectoryRows(bool all) {
+  if (!directoryMode_) return;
+  // A file that cannot have a duplicate would only be added to be deleted
+  // again (it is nobody's duplicate either: every criterion is symmetric),
+  // so only the others become rows.
+  std::vector<char> keep(scratch_.size(), all ? 1 : 0);
+  const bool sumAlone = o_.sameMd5 && !o_.sameName && !o_.sameCreated;
+  if (!all) {
+    std::unordered_map<std::string, std::vector<std::pair<unsigned long long, unsigned long long>>>
+        files;
+    for (const auto& [size, indexes] : bySize_) {
+      if (size == 0 || indexes.size() < 2) continue;
+      if (!sumAlone) {
+        for (const int i : indexes) keep[static_cast<std::size_t>(i)] = 1;
+        continue;
+      }
+      // The distinct files (device, inode) of each digest.
+      files.clear();
+      for (const int i : indexes) {
+        const Candidate& c = scratch_[static_cast<std::size_t>(i)];
+        if (c.digest.size() != kMd5TextLength) continue;
+        auto& ids = files[c.digest];
+        const std::pair<unsigned long long, unsigned long long> id{c.device, c.inode};
+        if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+      }
+      for (const int i : indexes) {
+        const Candidate& c = scratch_[static_cast<std::size_t>(i)];
+        if (c.head == Head::kFailed || (!c.digest.empty() && c.digest.size() != kMd5TextLength)) {
+          keep[static_cast<std::size_t>(i)] = 1;  // marked as unreadable by the row loop
+        } else if (c.digest.size() == kMd5TextLength) {
+          keep[static_cast<std::size_t>(i)] = files[c.digest].size() > 1 ? 1 : 0;
+        }
+      }
+    }
   }
+  auto& pending = list_.pendingColumnText;
+  for (std::size_t i = 0; i < scratch_.size(); ++i) {
+    if (!keep[i]) continue;
+    const Candidate& c = scratch_[i];
+    // File, Modified, Created, Accessed, Size.
+    pending.fill({});
+    pending[0] = DateText(c.createdTime);
+    pending[1] = DateText(c.accessedTime);
+    pending[2] = FormatThousands(c.size);
+    list_.AddListItem(c.path, DateText(c.modifiedTime), 0);
+  }
+  pending.fill({});
 }
 
 void DuplicateRun::Walk(const std::string& dir, int depth, unsigned long long device,
@@ -570,7 +623,10 @@ int DuplicateRun::Run() {
     if (list_.ListKind != kind::kDuplicateFiles) SwitchListLayout(list_, kind::kDuplicateFiles);
   } else if (Running()) {
     DigestSharedFiles();
+    AddDirectoryRows(!Running());
     CompareRows();
+  } else {
+    AddDirectoryRows(true);
   }
 
   list_.duplicateMode = savedDuplicateMode;
