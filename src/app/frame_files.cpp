@@ -171,10 +171,7 @@ void Frame::InstallFileCommands() {
   commandHandlers[cmd::kMoveListedFiles] = [copyOrMove] { copyOrMove(true); };
   const auto remove = [this, selectedOnly](const char* column) {
     if (list_.operationCode.load() != 0 || list_.view().RowCount() == 0) return;
-    bool present = false;
-    for (int c = 0; c < list_.columnCount(); ++c)
-      present = present || EqualsFolded(list_.columnCaption(c), column);
-    if (!present) {
+    if (ColumnOfCaption(list_, column) < 0) {
       ui_.MessageBox(kMsgNoFileColumn, kProgramName, MsgIcon::kWarning, MsgButtons::kOk);
       return;
     }

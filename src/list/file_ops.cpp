@@ -16,12 +16,6 @@ namespace lt {
 
 namespace {
 
-int ColumnOf(const MainList& list, const char* caption) {
-  for (int c = 0; c < list.columnCount(); ++c)
-    if (EqualsFolded(list.columnCaption(c), caption)) return c;
-  return -1;
-}
-
 std::string RowPath(const MainList& list, int row, int column) {
   std::string path = list.view().CellText(row, column);
   if (!path.empty() && path.front() != '/' && !list.relativeBase.empty())
@@ -54,6 +48,12 @@ void AddError(FileOpResult& r, const std::string& path, const std::string& why) 
 }
 
 }  // namespace
+
+int ColumnOfCaption(const MainList& list, const char* caption) {
+  for (int c = 0; c < list.columnCount(); ++c)
+    if (EqualsFolded(list.columnCaption(c), caption)) return c;
+  return -1;
+}
 
 bool CopyRegularFile(const std::string& source, const std::string& target, bool replace,
                      std::string& error) {
@@ -118,7 +118,7 @@ bool CopyRegularFile(const std::string& source, const std::string& target, bool 
 FileOpResult CopyListedFiles(MainList& list, bool selectedOnly, const std::string& folder,
                              bool move, const char* column) {
   FileOpResult r;
-  const int col = ColumnOf(list, column);
+  const int col = ColumnOfCaption(list, column);
   if (col < 0 || folder.empty()) return r;
   UiPort& ui = list.ui();
   ListView& view = list.view();
@@ -198,7 +198,7 @@ FileOpResult CopyListedFiles(MainList& list, bool selectedOnly, const std::strin
 
 FileOpResult DeleteListedFiles(MainList& list, bool selectedOnly, const char* column) {
   FileOpResult r;
-  const int col = ColumnOf(list, column);
+  const int col = ColumnOfCaption(list, column);
   if (col < 0) return r;
   const std::vector<int> rows = Rows(list, selectedOnly);
   if (rows.empty()) return r;

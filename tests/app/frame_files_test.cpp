@@ -19,14 +19,10 @@ namespace lt {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::PathExists;
 using testing::ReadFile;
 using testing::ScratchDir;
 using testing::WriteFile;
-
-bool Exists(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
-}
 
 class FrameFilesTest : public ::testing::Test {
  protected:
@@ -89,13 +85,13 @@ TEST_F(FrameFilesTest, WipeOutAsksFirstAndWipesTheChosenFiles) {
   EXPECT_EQ(LastMessage(),
             "Wipe out ALL listed File(s) ?  Files will be erased\nfrom disk and can not be "
             "recovered !");
-  EXPECT_TRUE(Exists(a));
+  EXPECT_TRUE(PathExists(a));
 
   ui_.QueueAnswer(MsgAnswer::kYes);
   Run(cmd::kWipeOut);
   EXPECT_EQ(LastMessage(), "2 files wiped out !");
-  EXPECT_FALSE(Exists(a));
-  EXPECT_FALSE(Exists(b));
+  EXPECT_FALSE(PathExists(a));
+  EXPECT_FALSE(PathExists(b));
 }
 
 TEST_F(FrameFilesTest, WipeOutOfTheSelectionWantsOne) {
@@ -105,7 +101,7 @@ TEST_F(FrameFilesTest, WipeOutOfTheSelectionWantsOne) {
   frame_.list().view().SetState(-1, kRowSelected, 0);
   Run(5207);
   EXPECT_EQ(LastMessage(), "No List items selected !");
-  EXPECT_TRUE(Exists(a));
+  EXPECT_TRUE(PathExists(a));
 }
 
 TEST_F(FrameFilesTest, CompareDeletesRowsOfMissingFiles) {
@@ -137,8 +133,8 @@ TEST_F(FrameFilesTest, Md5AndDuplicates) {
   // "&Delete Duplicates from Disk" removes the duplicate, not the file.
   ui_.QueueAnswer(MsgAnswer::kYes);
   Run(cmd::kDeleteDuplicates);
-  EXPECT_TRUE(Exists(a));
-  EXPECT_FALSE(Exists(b));
+  EXPECT_TRUE(PathExists(a));
+  EXPECT_FALSE(PathExists(b));
   EXPECT_EQ(LastMessage(), "1 file(s) deleted !");
 }
 

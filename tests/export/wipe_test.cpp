@@ -18,6 +18,7 @@ namespace lt {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::PathExists;
 using testing::ReadFile;
 using testing::RecordingUi;
 using testing::ScratchDir;
@@ -28,11 +29,6 @@ std::vector<std::string> Names(const std::string& dir) {
   for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
   std::sort(out.begin(), out.end());
   return out;
-}
-
-bool Exists(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
 }
 
 TEST(WipeTest, WipesRegularFilesWhatEverTheirSize) {
@@ -55,7 +51,7 @@ TEST(WipeTest, OldBytesAreOverwrittenBeforeTheNameGoes) {
   ASSERT_EQ(::link(path.c_str(), other.c_str()), 0);
   WipeState state;
   EXPECT_EQ(WipeFile(path, state), kWiped);
-  EXPECT_FALSE(Exists(path));
+  EXPECT_FALSE(PathExists(path));
   const std::string left = ReadFile(other);
   EXPECT_GE(left.size(), 1u);
   EXPECT_LE(left.size(), 31u);
@@ -89,8 +85,8 @@ TEST(WipeTest, RefusesLinksDevicesPipesAndFolders) {
   for (const std::string& path : {link, fifo, sub, std::string("/dev/null"), dir.Path("missing")})
     EXPECT_EQ(WipeFile(path, state), kWipeNoAccess) << path;
   EXPECT_EQ(ReadFile(target), "precious");
-  EXPECT_TRUE(Exists(link));
-  EXPECT_TRUE(Exists(fifo));
+  EXPECT_TRUE(PathExists(link));
+  EXPECT_TRUE(PathExists(fifo));
 }
 
 TEST(WipeTest, OtherUsersFilesAreLeftAlone) {
@@ -111,7 +107,7 @@ TEST(WipeTest, ReadOnlyFileOfTheUserIsWiped) {
   ASSERT_EQ(::chmod(path.c_str(), 0400), 0);
   WipeState state;
   EXPECT_EQ(WipeFile(path, state), kWiped);
-  EXPECT_FALSE(Exists(path));
+  EXPECT_FALSE(PathExists(path));
 }
 
 TEST(WipeTest, DriveList) {
@@ -214,8 +210,8 @@ TEST_F(WipeOutTest, WipesRowsOnceAndListsWhatItCouldNot) {
   ASSERT_EQ(::stat(r.errorList.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(ReadFile(kept), "kept");
-  EXPECT_FALSE(Exists(a));
-  EXPECT_FALSE(Exists(b));
+  EXPECT_FALSE(PathExists(a));
+  EXPECT_FALSE(PathExists(b));
 }
 
 TEST_F(WipeOutTest, SelectedRowsOnly) {
@@ -227,8 +223,8 @@ TEST_F(WipeOutTest, SelectedRowsOnly) {
   const WipeOutResult r = WipeOutRows(list, true, errors.dir(), state);
   EXPECT_EQ(r.message, "1 file wiped out !");
   EXPECT_FALSE(r.askShowErrors);
-  EXPECT_TRUE(Exists(a));
-  EXPECT_FALSE(Exists(b));
+  EXPECT_TRUE(PathExists(a));
+  EXPECT_FALSE(PathExists(b));
 }
 
 TEST(WipeOutMessageTest, Texts) {
@@ -291,10 +287,10 @@ TEST(PrivacyTest, ChosenItemsOnly) {
   EXPECT_EQ(r.wiped, 3);
   EXPECT_EQ(r.failed, 0);
   EXPECT_EQ(r.registryKeysDeleted, 1);
-  EXPECT_FALSE(Exists(dir.Path("cache/mozilla/x")));
-  EXPECT_TRUE(Exists(dir.Path("cache/mozilla")));
-  EXPECT_FALSE(Exists(dir.Path("History")));
-  EXPECT_FALSE(Exists(dir.Path("recently-used.xbel")));
+  EXPECT_FALSE(PathExists(dir.Path("cache/mozilla/x")));
+  EXPECT_TRUE(PathExists(dir.Path("cache/mozilla")));
+  EXPECT_FALSE(PathExists(dir.Path("History")));
+  EXPECT_FALSE(PathExists(dir.Path("recently-used.xbel")));
   EXPECT_EQ(ReadFile(dir.Path("Cookies")), "cookies");
   RegistryStore after(dir.Path("registry.ini"));
   ASSERT_TRUE(after.Load());

@@ -15,15 +15,11 @@ namespace lt {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::PathExists;
 using testing::ReadFile;
 using testing::RecordingUi;
 using testing::ScratchDir;
 using testing::WriteFile;
-
-bool Exists(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
-}
 
 struct FileOpsTest : ::testing::Test {
   RecordingUi ui;
@@ -59,7 +55,7 @@ TEST_F(FileOpsTest, CopyAsksBeforeReplacingAndSkipsWhatIsNoFile) {
   EXPECT_EQ(r.failed, 2);
   EXPECT_EQ(ReadFile(to.Path("a.txt")), "new a");
   EXPECT_EQ(ReadFile(to.Path("b.txt")), "old b");
-  EXPECT_FALSE(Exists(to.Path("link")));
+  EXPECT_FALSE(PathExists(to.Path("link")));
   EXPECT_EQ(ReadFile(from.Path("a.txt")), "new a");
   // No temporary file is left in the target.
   int files = 0;
@@ -78,7 +74,7 @@ TEST_F(FileOpsTest, CancelStopsTheRun) {
   const FileOpResult r = CopyListedFiles(list, false, to.dir(), false);
   EXPECT_TRUE(r.cancelled);
   EXPECT_EQ(r.done, 0);
-  EXPECT_FALSE(Exists(to.Path("b")));
+  EXPECT_FALSE(PathExists(to.Path("b")));
 }
 
 TEST_F(FileOpsTest, MoveUpdatesTheRowsOfTheSelection) {
@@ -88,8 +84,8 @@ TEST_F(FileOpsTest, MoveUpdatesTheRowsOfTheSelection) {
   Add(from.Path("b"), true);
   const FileOpResult r = CopyListedFiles(list, true, to.dir(), true);
   EXPECT_EQ(r.done, 1);
-  EXPECT_TRUE(Exists(from.Path("a")));
-  EXPECT_FALSE(Exists(from.Path("b")));
+  EXPECT_TRUE(PathExists(from.Path("a")));
+  EXPECT_FALSE(PathExists(from.Path("b")));
   EXPECT_EQ(ReadFile(to.Path("b")), "b");
   EXPECT_EQ(list.view().CellText(1, 0), to.Path("b"));
 }
@@ -112,14 +108,14 @@ TEST_F(FileOpsTest, DeleteAsksOnceAndRemovesLinksNotTargets) {
 
   ui.QueueAnswer(MsgAnswer::kNo);
   EXPECT_TRUE(DeleteListedFiles(list, false).cancelled);
-  EXPECT_TRUE(Exists(from.Path("a")));
+  EXPECT_TRUE(PathExists(from.Path("a")));
 
   ui.QueueAnswer(MsgAnswer::kYes);
   const FileOpResult r = DeleteListedFiles(list, false);
   EXPECT_EQ(r.done, 2);
   EXPECT_EQ(r.failed, 1);
-  EXPECT_FALSE(Exists(from.Path("a")));
-  EXPECT_FALSE(Exists(from.Path("link")));
+  EXPECT_FALSE(PathExists(from.Path("a")));
+  EXPECT_FALSE(PathExists(from.Path("link")));
   EXPECT_EQ(ReadFile(to.Path("target")), "target");
   ASSERT_EQ(list.view().RowCount(), 1);
   EXPECT_EQ(list.view().CellText(0, 0), from.Path("dir"));

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <utility>
@@ -66,6 +68,26 @@ QPushButton* AddButton(QBoxLayout* row, const QString& text) {
   button->setAutoDefault(false);
   row->addWidget(button);
   return button;
+}
+
+QCheckBox* NewNamedCheck(QWidget* parent, const QString& text, const QString& name) {
+  auto* check = new QCheckBox(text, parent);
+  check->setObjectName(name);
+  return check;
+}
+
+QHBoxLayout* OkCancelRow(QDialog* dialog, QPushButton** ok) {
+  auto* row = new QHBoxLayout;
+  row->addStretch();
+  QPushButton* okButton = AddButton(row, "&Ok");
+  QPushButton* cancel = AddButton(row, "&Cancel");
+  okButton->setObjectName("ok");
+  cancel->setObjectName("cancel");
+  okButton->setDefault(true);
+  QObject::connect(okButton, &QPushButton::clicked, dialog, &QDialog::accept);
+  QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+  if (ok != nullptr) *ok = okButton;
+  return row;
 }
 
 }  // namespace lt::qt

@@ -9,7 +9,10 @@
 #include <vector>
 
 class QBoxLayout;
+class QCheckBox;
 class QComboBox;
+class QDialog;
+class QHBoxLayout;
 class QPushButton;
 class QWidget;
 
@@ -46,5 +49,10 @@ class ComboFocus {
 
 // A push button added to `row`.
 QPushButton* AddButton(QBoxLayout* row, const QString& text);
+// A check box with an object name (the tests find it by that).
+QCheckBox* NewNamedCheck(QWidget* parent, const QString& text, const QString& name);
+// The right-aligned "&Ok" (default, named "ok") and "&Cancel" ("cancel")
+// row that accepts or rejects `dialog`; `ok`, when given, gets the button.
+QHBoxLayout* OkCancelRow(QDialog* dialog, QPushButton** ok = nullptr);
 
 }  // namespace lt::qt

@@ -26,12 +26,6 @@ const char* const kListCaption =
     "Find Duplicates to the files of the List in the following directory:";
 const char* const kDirectoryCaption = "Directory:";
 
-QCheckBox* NewCheck(QWidget* parent, const char* text, const char* name) {
-  auto* check = new QCheckBox(text, parent);
-  check->setObjectName(name);
-  return check;
-}
-
 }  // namespace
 
 DuplicateFilesDialog::DuplicateFilesDialog(QWidget* parent) : QDialog(parent) {
@@ -57,9 +51,9 @@ DuplicateFilesDialog::DuplicateFilesDialog(QWidget* parent) : QDialog(parent) {
   minSize_->setValidator(new QIntValidator(0, 2147483647, minSize_));
   sizeLabel->setBuddy(minSize_);
 
-  sameName_ = NewCheck(this, "same Name, and", "sameName");
-  sameCreated_ = NewCheck(this, "same Date created, and", "sameCreated");
-  sameMd5_ = NewCheck(this, "same MD5 sum", "sameMd5");
+  sameName_ = NewNamedCheck(this, "same Name, and", "sameName");
+  sameCreated_ = NewNamedCheck(this, "same Date created, and", "sameCreated");
+  sameMd5_ = NewNamedCheck(this, "same MD5 sum", "sameMd5");
   // The sum alone decides: it clears the other two.
   connect(sameMd5_, &QCheckBox::toggled, this, [this](bool on) {
     if (!on) return;
@@ -78,14 +72,6 @@ DuplicateFilesDialog::DuplicateFilesDialog(QWidget* parent) : QDialog(parent) {
   grid->addWidget(minSize_, 1, 1);
   grid->addWidget(new QLabel("KB", this), 1, 2);
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  QPushButton* ok = AddButton(buttons, "&Ok");
-  QPushButton* cancel = AddButton(buttons, "&Cancel");
-  ok->setDefault(true);
-  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(directoryLabel_);
   layout->addLayout(dirRow);
@@ -93,7 +79,7 @@ DuplicateFilesDialog::DuplicateFilesDialog(QWidget* parent) : QDialog(parent) {
   layout->addWidget(sameName_);
   layout->addWidget(sameCreated_);
   layout->addWidget(sameMd5_);
-  layout->addLayout(buttons);
+  layout->addLayout(OkCancelRow(this));
 }
 
 void DuplicateFilesDialog::Fill(const DuplicateOptions& o, const DialogContext&) {

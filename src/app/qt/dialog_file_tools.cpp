@@ -13,26 +13,6 @@
 
 namespace lt::qt {
 
-namespace {
-
-QCheckBox* NewCheck(QWidget* parent, const char* text, const char* name) {
-  auto* check = new QCheckBox(text, parent);
-  check->setObjectName(name);
-  return check;
-}
-
-QHBoxLayout* OkCancel(QDialog* dialog) {
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  QPushButton* ok = AddButton(buttons, "&Ok");
-  QPushButton* cancel = AddButton(buttons, "&Cancel");
-  ok->setDefault(true);
-  QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
-  QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-  return buttons;
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------- COMPAREDLG
 
@@ -43,10 +23,10 @@ CompareDialog::CompareDialog(QWidget* parent) : QDialog(parent) {
   equalTo_->setObjectName("equalTo");
   differentFrom_ = new QRadioButton("&different from", group);
   differentFrom_->setObjectName("differentFrom");
-  modified_ = NewCheck(group, "&Modified", "modified");
-  created_ = NewCheck(group, "C&reated", "created");
-  accessed_ = NewCheck(group, "&Accessed", "accessed");
-  size_ = NewCheck(group, "&Size", "size");
+  modified_ = NewNamedCheck(group, "&Modified", "modified");
+  created_ = NewNamedCheck(group, "C&reated", "created");
+  accessed_ = NewNamedCheck(group, "&Accessed", "accessed");
+  size_ = NewNamedCheck(group, "&Size", "size");
   auto* radios = new QHBoxLayout;
   radios->addWidget(equalTo_);
   radios->addWidget(differentFrom_);
@@ -57,12 +37,12 @@ CompareDialog::CompareDialog(QWidget* parent) : QDialog(parent) {
   inner->addWidget(new QLabel("their counterpart disk files relative to:", group));
   inner->addLayout(checks);
 
-  deleteIfMissing_ = NewCheck(this, "Delete from List if File not found", "deleteIfMissing");
+  deleteIfMissing_ = NewNamedCheck(this, "Delete from List if File not found", "deleteIfMissing");
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(group);
   layout->addWidget(deleteIfMissing_);
   layout->addWidget(new QLabel("Error symbol = File not found", this));
-  layout->addLayout(OkCancel(this));
+  layout->addLayout(OkCancelRow(this));
 }
 
 void CompareDialog::Fill(const CompareOptions& o, const DialogContext&) {
@@ -103,7 +83,7 @@ BatchFileDialog::BatchFileDialog(QWidget* parent) : QDialog(parent) {
                               group));
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(group);
-  layout->addLayout(OkCancel(this));
+  layout->addLayout(OkCancelRow(this));
 }
 
 void BatchFileDialog::Fill(const BatchFileOptions& o, const DialogContext&) {
@@ -124,13 +104,13 @@ void BatchFileDialog::accept() {
 
 PrivacyDialog::PrivacyDialog(QWidget* parent) : QDialog(parent) {
   setWindowTitle("Erase Privacy files");
-  temporary_ = NewCheck(this, "IE &Temporary Internet files", "temporary");
-  history_ = NewCheck(this, "IE &History files", "history");
-  cookies_ = NewCheck(this, "IE &Cookie files", "cookies");
-  typedUrls_ = NewCheck(this, "IE Typed &Urls", "typedUrls");
-  autodial_ = NewCheck(this, "Ras &Autodial Addresses", "autodial");
-  recent_ = NewCheck(this, "&Recent Document Links", "recent");
-  freeSpace_ = NewCheck(this, "Erase &Free Space on Drives:", "freeSpace");
+  temporary_ = NewNamedCheck(this, "IE &Temporary Internet files", "temporary");
+  history_ = NewNamedCheck(this, "IE &History files", "history");
+  cookies_ = NewNamedCheck(this, "IE &Cookie files", "cookies");
+  typedUrls_ = NewNamedCheck(this, "IE Typed &Urls", "typedUrls");
+  autodial_ = NewNamedCheck(this, "Ras &Autodial Addresses", "autodial");
+  recent_ = NewNamedCheck(this, "&Recent Document Links", "recent");
+  freeSpace_ = NewNamedCheck(this, "Erase &Free Space on Drives:", "freeSpace");
   drives_ = new QLineEdit(this);
   drives_->setObjectName("drives");
   drives_->setToolTip("Folders, separated by blanks: the free space of their file systems");
@@ -145,7 +125,7 @@ PrivacyDialog::PrivacyDialog(QWidget* parent) : QDialog(parent) {
   warning->setWordWrap(true);
   warning->setObjectName("warning");
   layout->addWidget(warning);
-  layout->addLayout(OkCancel(this));
+  layout->addLayout(OkCancelRow(this));
 }
 
 void PrivacyDialog::Fill(const PrivacyOptions& o, const DialogContext&) {

@@ -79,18 +79,6 @@ QGroupBox* NewColumnsGroup(QWidget* parent, ColumnBoxes** boxes) {
 }
 
 // The "&Ok" / "&Cancel" row; "&Ok" is the default button.
-QHBoxLayout* OkCancelRow(QDialog* dialog, QPushButton** ok = nullptr) {
-  auto* row = new QHBoxLayout;
-  row->addStretch();
-  QPushButton* okButton = AddButton(row, "&Ok");
-  QPushButton* cancel = AddButton(row, "&Cancel");
-  okButton->setDefault(true);
-  QObject::connect(okButton, &QPushButton::clicked, dialog, &QDialog::accept);
-  QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-  if (ok != nullptr) *ok = okButton;
-  return row;
-}
-
 // The word-list fields of SELECTDLG and DELETEDLG.
 QWidget* NewWordFields(QWidget* parent, QLineEdit** containing, QLineEdit** notContaining) {
   auto* fields = new QWidget(parent);

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "app/qt/dialog_common.h"
 #include "app/qt/list_model.h"
 #include "app/qt/qt_text.h"
 #include "net/transfer.h"
@@ -45,23 +46,6 @@ QString IdleStatus() {
 std::string DirectoryOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-// "&Ok" and "&Cancel" at the bottom right of a small dialog.
-QHBoxLayout* OkCancelRow(QDialog* dialog) {
-  auto* ok = new QPushButton("&Ok");
-  ok->setObjectName("ok");
-  ok->setDefault(true);
-  auto* cancel = new QPushButton("&Cancel");
-  cancel->setObjectName("cancel");
-  cancel->setAutoDefault(false);
-  QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
-  QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-  auto* row = new QHBoxLayout;
-  row->addStretch();
-  row->addWidget(ok);
-  row->addWidget(cancel);
-  return row;
 }
 
 }  // namespace
