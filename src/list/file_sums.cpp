@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <map>
 #include <thread>
 #include <unordered_map>
@@ -28,6 +29,45 @@ constexpr std::size_t kMaxWalkPathBytes = 4095;
 class FileDigester {
  public:
   FileDigester() : buffer_(kSumReadBytes) {}
+
+  // Whether two regular files of `size` bytes hold the same bytes; a file
+  // that cannot be opened or read sets its flag.
+  bool SameBytes(const std::string& a, const std::string& b, unsigned long long size, bool& aFailed,
+                 bool& bFailed) {
+    aFailed = bFailed = false;
+    const int fa = OpenRegular(a);
+    if (fa < 0) {
+      aFailed = true;
+      return false;
+    }
+    const int fb = OpenRegular(b);
+    if (fb < 0) {
+      ::close(fa);
+      bFailed = true;
+      return false;
+    }
+    if (other_.empty()) other_.resize(kCompareChunk);
+    bool same = true;
+    unsigned long long done = 0;
+    while (same && done < size && running_ != nullptr && running_->load() != 0) {
+      const std::size_t want =
+          static_cast<std::size_t>(std::min<unsigned long long>(kCompareChunk, size - done));
+      if (!ReadFull(fa, buffer_.data(), want)) {
+        aFailed = true;
+        same = false;
+      } else if (!ReadFull(fb, other_.data(), want)) {
+        bFailed = true;
+        same = false;
+      } else {
+        same = std::memcmp(buffer_.data(), other_.data(), want) == 0;
+        done += want;
+      }
+    }
+    ::close(fa);
+    ::close(fb);
+    return same && done == size;
+  }
+  void SetRunning(const std::atomic<int>* running) { running_ = running; }
 
   std::string Run(const std::string& path, const std::atomic<int>* running, UiPort* ui,
                   bool* stopped) {
@@ -79,8 +119,33 @@ class FileDigester {
   }
 
  private:
+  static constexpr std::size_t kCompareChunk = 65536;
+
+  static int OpenRegular(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return -1;
+    }
+    return fd;
+  }
+  static bool ReadFull(int fd, char* data, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+      const ssize_t n = ::read(fd, data + done, size - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
   Md5 md5_;
   std::vector<char> buffer_;
+  std::vector<char> other_;
+  const std::atomic<int>* running_ = nullptr;
 };
 
 // What the walks and the rows need to know of a path, read without
@@ -180,6 +245,10 @@ struct Candidate {
   std::string path;
   std::size_t headHash = 0;
   Head head = Head::kUnknown;
+  // Files of one size and head sorted by their bytes: equal class, equal
+  // bytes (-1: not sorted). `failed`: a read failed on the way.
+  long long klass = -1;
+  bool failed = false;
   std::string digest;   // computed once, when first needed
   std::string created;  // only with "same Date created"
   unsigned long long device = 0;
@@ -215,6 +284,10 @@ class DuplicateRun {
   // With the sum alone deciding: the heads, then the digests of the files
   // whose size and head are shared, read on every core.
   void DigestSharedFiles();
+  // The digests the rows will show: of the first listed file of each class.
+  void DigestShownFiles();
+  void ForEachIndexParallel(std::size_t count,
+                            const std::function<void(std::size_t, FileDigester&)>& work);
   // Directory mode: the files read become rows (all, or those that may
   // have a duplicate).
   void AddDirectoryRows(bool all);
@@ -298,29 +371,29 @@ void DuplicateRun::AddDirectoryRows(bool all) {
   std::vector<char> keep(scratch_.size(), all ? 1 : 0);
   const bool sumAlone = o_.sameMd5 && !o_.sameName && !o_.sameCreated;
   if (!all) {
-    std::unordered_map<std::string, std::vector<std::pair<unsigned long long, unsigned long long>>>
-        files;
+    std::unordered_map<long long, std::vector<std::pair<unsigned long long, unsigned long long>>>
+        classFiles;
     for (const auto& [size, indexes] : bySize_) {
       if (size == 0 || indexes.size() < 2) continue;
       if (!sumAlone) {
         for (const int i : indexes) keep[static_cast<std::size_t>(i)] = 1;
         continue;
       }
-      // The distinct files (device, inode) of each digest.
-      files.clear();
+      // The distinct files (device, inode) of each class.
+      classFiles.clear();
       for (const int i : indexes) {
         const Candidate& c = scratch_[static_cast<std::size_t>(i)];
-        if (c.digest.size() != kMd5TextLength) continue;
-        auto& ids = files[c.digest];
+        if (c.klass < 0) continue;
+        auto& ids = classFiles[c.klass];
         const std::pair<unsigned long long, unsigned long long> id{c.device, c.inode};
         if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
       }
       for (const int i : indexes) {
         const Candidate& c = scratch_[static_cast<std::size_t>(i)];
-        if (c.head == Head::kFailed || (!c.digest.empty() && c.digest.size() != kMd5TextLength)) {
+        if (c.klass >= 0) {
+          keep[static_cast<std::size_t>(i)] = classFiles[c.klass].size() > 1 ? 1 : 0;
+        } else if (c.failed || c.head != Head::kKnown) {
           keep[static_cast<std::size_t>(i)] = 1;  // marked as unreadable by the row loop
-        } else if (c.digest.size() == kMd5TextLength) {
-          keep[static_cast<std::size_t>(i)] = files[c.digest].size() > 1 ? 1 : 0;
         }
       }
     }
@@ -482,6 +555,10 @@ void DuplicateRun::CompareRows() {
               own->headHash != c.headHash) {
             continue;
           }
+          // Files sorted into classes need no digest to be compared: equal
+          // bytes, equal sums.
+          const bool classed = own != nullptr && own->klass >= 0 && c.klass >= 0;
+          if (classed && own->klass != c.klass) continue;
           bool stopped = false;
           if (digest.empty()) {
             // The row's own file may stand in the table already, digested
@@ -503,14 +580,16 @@ void DuplicateRun::CompareRows() {
               break;
             }
           }
-          if (c.digest.empty()) {
-            c.digest = digester_.Run(c.path, &list_.operationCode, &list_.ui(), &stopped);
-            if (stopped) {
-              c.digest.clear();
-              break;
+          if (!classed) {
+            if (c.digest.empty()) {
+              c.digest = digester_.Run(c.path, &list_.operationCode, &list_.ui(), &stopped);
+              if (stopped) {
+                c.digest.clear();
+                break;
+              }
             }
+            if (c.digest.size() != kMd5TextLength || !EqualsFolded(c.digest, digest)) continue;
           }
-          if (c.digest.size() != kMd5TextLength || !EqualsFolded(c.digest, digest)) continue;
         }
 
         ++found;
@@ -549,19 +628,26 @@ void DuplicateRun::CompareRows() {
   }
 }
 
-void DuplicateRun::ForEachParallel(const std::vector<int>& indexes,
-                                   const std::function<void(Candidate&, FileDigester&)>& work) {
+void DuplicateRun::ForEachIndexParallel(
+    std::size_t count, const std::function<void(std::size_t, FileDigester&)>& work) {
   std::atomic<std::size_t> next{0};
   auto body = [&] {
     FileDigester digester;
-    for (std::size_t i = next++; i < indexes.size() && Running(); i = next++)
-      work(scratch_[static_cast<std::size_t>(indexes[i])], digester);
+    digester.SetRunning(&list_.operationCode);
+    for (std::size_t i = next++; i < count && Running(); i = next++) work(i, digester);
   };
   const unsigned cores = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
   std::vector<std::thread> threads;
-  for (unsigned t = 1; t < cores && indexes.size() > 64; ++t) threads.emplace_back(body);
+  for (unsigned t = 1; t < cores && count > 16; ++t) threads.emplace_back(body);
   body();
   for (auto& t : threads) t.join();
+}
+
+void DuplicateRun::ForEachParallel(const std::vector<int>& indexes,
+                                   const std::function<void(Candidate&, FileDigester&)>& work) {
+  ForEachIndexParallel(indexes.size(), [&](std::size_t i, FileDigester& digester) {
+    work(scratch_[static_cast<std::size_t>(indexes[i])], digester);
+  });
 }
 
 void DuplicateRun::DigestSharedFiles() {
@@ -572,21 +658,85 @@ void DuplicateRun::DigestSharedFiles() {
   ForEachParallel(heads, [](Candidate& c, FileDigester&) {
     c.head = ReadHeadHash(c.path, c.headHash) ? Head::kKnown : Head::kFailed;
   });
-  std::vector<int> digests;
-  std::unordered_map<std::size_t, int> perHead;
+  // The files of one size and head, in walk order.
+  std::vector<std::vector<int>> parts;
+  std::unordered_map<std::size_t, std::vector<int>> perHead;
   for (const auto& [size, indexes] : bySize_) {
     if (size == 0 || indexes.size() < 2) continue;
     perHead.clear();
     for (const int i : indexes) {
       const Candidate& c = scratch_[static_cast<std::size_t>(i)];
-      if (c.head == Head::kKnown) ++perHead[c.headHash];
+      if (c.head == Head::kKnown) perHead[c.headHash].push_back(i);
     }
-    for (const int i : indexes) {
-      const Candidate& c = scratch_[static_cast<std::size_t>(i)];
-      if (c.head == Head::kKnown && perHead[c.headHash] > 1) digests.push_back(i);
-    }
+    for (auto& [hash, members] : perHead)
+      if (members.size() > 1) parts.push_back(std::move(members));
   }
-  ForEachParallel(digests, [this](Candidate& c, FileDigester& digester) {
+  // Small groups are sorted by comparing bytes (exact, and cheaper than a
+  // digest of each file); large ones by their digests, each computed once.
+  constexpr std::size_t kCompareMembers = 16;
+  ForEachIndexParallel(parts.size(), [this, &parts](std::size_t p, FileDigester& digester) {
+    const std::vector<int>& members = parts[p];
+    const long long base = static_cast<long long>(p) << 32;
+    if (members.size() > kCompareMembers) {
+      std::unordered_map<std::string, long long> classes;
+      for (const int i : members) {
+        Candidate& c = scratch_[static_cast<std::size_t>(i)];
+        bool stopped = false;
+        std::string d = digester.Run(c.path, &list_.operationCode, nullptr, &stopped);
+        if (stopped) return;
+        if (d.size() != kMd5TextLength) {
+          c.failed = true;
+          c.digest = std::move(d);
+          continue;
+        }
+        c.klass = classes.emplace(d, base + static_cast<long long>(classes.size())).first->second;
+        c.digest = std::move(d);
+      }
+      return;
+    }
+    std::vector<int> reps;  // one file of each class found so far
+    for (const int i : members) {
+      Candidate& c = scratch_[static_cast<std::size_t>(i)];
+      const unsigned long long size = c.size;
+      for (std::size_t k = 0; k < reps.size() && !c.failed;) {
+        Candidate& r = scratch_[static_cast<std::size_t>(reps[k])];
+        bool cFailed = false, rFailed = false;
+        const bool same = digester.SameBytes(c.path, r.path, size, cFailed, rFailed);
+        if (!Running()) return;
+        if (same) {
+          c.klass = r.klass;
+          break;
+        }
+        c.failed = cFailed;
+        if (rFailed) {
+          // The class keeps its files; it only loses this one as the file to
+          // compare with.
+          r.failed = true;
+          reps.erase(reps.begin() + static_cast<std::ptrdiff_t>(k));
+          continue;
+        }
+        ++k;
+      }
+      if (c.klass < 0 && !c.failed) {
+        c.klass = base + static_cast<long long>(i);
+        reps.push_back(i);
+      }
+    }
+  });
+}
+
+void DuplicateRun::DigestShownFiles() {
+  if (!o_.sameMd5 || o_.sameName || o_.sameCreated) return;
+  std::vector<int> shown;
+  std::unordered_map<long long, bool> seen;
+  for (int r = 0; r < view_.RowCount(); ++r) {
+    const auto it = byPath_.find(FullPath(list_, view_.CellText(r, 0)));
+    if (it == byPath_.end()) continue;
+    const Candidate& c = scratch_[static_cast<std::size_t>(it->second)];
+    if (c.klass < 0 || !c.digest.empty() || !seen.emplace(c.klass, true).second) continue;
+    shown.push_back(it->second);
+  }
+  ForEachParallel(shown, [this](Candidate& c, FileDigester& digester) {
     bool stopped = false;
     std::string d = digester.Run(c.path, &list_.operationCode, nullptr, &stopped);
     if (!stopped) c.digest = std::move(d);
@@ -624,6 +774,7 @@ int DuplicateRun::Run() {
   } else if (Running()) {
     DigestSharedFiles();
     AddDirectoryRows(!Running());
+    DigestShownFiles();
     CompareRows();
   } else {
     AddDirectoryRows(true);

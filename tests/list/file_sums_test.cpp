@@ -378,6 +378,27 @@ TEST_F(DuplicatesTest, EqualHeadsDifferentTails) {
   ExpectGroups({{"t/0", "u/1", "u/2", "u/3"}});
 }
 
+TEST_F(DuplicatesTest, SmallGroupsSortedByTheirBytes) {
+  // Four files of one size and head in two pairs, and one on its own.
+  const std::string head(5000, 'h');
+  File("p/1", head + "one");
+  File("q/1", head + "one");
+  File("p/2", head + "two");
+  File("q/2", head + "two");
+  File("r/3", head + "six");
+  DuplicateOptions o;
+  o.directory = scratch.dir();
+  o.sameMd5 = true;
+  o.sameName = false;
+  EXPECT_EQ(FindDuplicateFiles(list, o), 2);
+  ExpectGroups({{"p/1", "q/1"}, {"p/2", "q/2"}});
+  // The rows show the sum of their file.
+  for (int r = 0; r < list.view().RowCount(); ++r) {
+    EXPECT_EQ(list.view().CellText(r, 2),
+              Md5OfText(head + (list.view().CellText(r, 0).back() == '1' ? "one" : "two")));
+  }
+}
+
 TEST_F(DuplicatesTest, LinksAreNoDuplicates) {
   // One file under two names, a link to it by its name, and a link to its
   // folder: the file is still the only one of its kind.
