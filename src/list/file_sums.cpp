@@ -784,6 +784,7 @@ int DuplicateRun::Run() {
   list_.operationCode.store(0);
   list_.SetStatusText("Done.", 0, 0);
   list_.ShowRowCount(view_.RowCount());
+  list_.ui().Beep();
   return total_;
 }
 
@@ -883,7 +884,10 @@ int ComputeFileSums(MainList& list) {
       view.SetImage(r, match ? ICO_OK : ICO_DEL);
     }
   }
-  if (!stopped) list.SetStatusText("Done.", 0, 0);
+  if (!stopped) {
+    list.SetStatusText("Done.", 0, 0);
+    if (mismatches == 0) list.ui().Beep();
+  }
   list.operationCode.store(0);
   if (mismatches > 0) {
     list.ui().MessageBox(Format("%d Item(s) did not match !", mismatches), kProgramName,
@@ -906,7 +910,10 @@ int ComputeLineSums(MainList& list) {
     view.SetCellText(r, 1, Md5OfText(RowText(view, r)));
     ++done;
   }
-  if (done == rows) list.SetStatusText("Done.", 0, 0);
+  if (done == rows) {
+    list.SetStatusText("Done.", 0, 0);
+    list.ui().Beep();
+  }
   list.operationCode.store(0);
   return done;
 }

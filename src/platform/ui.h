@@ -86,6 +86,9 @@ class UiPort {
   // the user may stop with Esc). Reading it clears it.
   virtual bool TakeEscapePress() { return false; }
 
+  // The short sound that ends a long run.
+  virtual void Beep() {}
+
   // Opens a file with the desktop's program for it; false when that could
   // not be started.
   virtual bool OpenDocument(const std::string& path) {

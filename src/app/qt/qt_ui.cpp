@@ -240,6 +240,10 @@ bool QtUi::SetClipboardText(std::string_view text) {
   return true;
 }
 
+void QtUi::Beep() {
+  OnWindowThread([] { QApplication::beep(); });
+}
+
 bool QtUi::OpenDocument(const std::string& path) {
   const QUrl url = QUrl::fromLocalFile(ToQString(path));
   bool opened = false;

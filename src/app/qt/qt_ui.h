@@ -64,6 +64,7 @@ class QtUi : public QObject, public UiPort {
   bool AskDialog(std::string_view dialog, DialogOptions& options) override;
   bool SetClipboardText(std::string_view text) override;
   bool OpenDocument(const std::string& path) override;
+  void Beep() override;
   bool TakeEscapePress() override { return escape_.exchange(false); }
   // The window saw Esc while a sort that asks about it runs.
   void PressEscape() { escape_.store(true); }
