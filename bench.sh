@@ -118,24 +118,28 @@ fi
 # the duplicate groups found are the same.
 dupes_tree="$LT_BENCH_DATA/dupes-tree"
 if [ -d "$dupes_tree" ] && [ -n "${seconds[BM_FindDuplicates50k/iterations:1/real_time]:-}" ]; then
-  time_of() {
-    local start end
+  # Seconds a command takes; its output goes to the file given first.
+  timed_to() {
+    local out=$1 start end
+    shift
     start=$(date +%s.%N)
-    "$@" || true
+    "$@" >"$out" 2>/dev/null || true
     end=$(date +%s.%N)
     awk -v s="$start" -v e="$end" 'BEGIN {printf "%.3f", e - s}'
   }
+  time_of() { timed_to /dev/null "$@"; }
   find "$dupes_tree" -type f -exec cat {} + >/dev/null
   jd_out=$(mktemp); fd_out=$(mktemp)
-  jd_s=$(time_of jdupes -r -q "$dupes_tree" >"$jd_out" 2>/dev/null)
-  fd_s=$(time_of fdupes -r -n -q "$dupes_tree" >"$fd_out" 2>/dev/null)
+  jd_s=$(timed_to "$jd_out" jdupes -r -q "$dupes_tree")
+  fd_s=$(timed_to "$fd_out" fdupes -r -n -q "$dupes_tree")
   same=$(python3 "$root/bench/compare_dupes.py" "$LT_BENCH_DATA/ours-dupes.txt" "$jd_out" "$fd_out")
   rm -f "$jd_out" "$fd_out"
   awk -v ours="${seconds[BM_FindDuplicates50k/iterations:1/real_time]}" -v jd="$jd_s" -v fd="$fd_s" -v same="$same" 'BEGIN {
     printf "duplicates in 50,000 files (2 GB): linktrawl (same MD5 sum) %.2f s, jdupes -r %.2f s, fdupes -r -n %.2f s; %s\n", ours, jd, fd, same }'
-  md5_s=$(time_of sh -c "find '$dupes_tree' -type f ! -name .complete -print0 | xargs -0 md5sum >/dev/null")
-  awk -v ours="${seconds[BM_Md5FileList50k/iterations:1/real_time]:-0}" -v m="$md5_s" 'BEGIN {
-    printf "MD5 of 50,000 files (2 GB): linktrawl %.2f s (%.0f MB/s), md5sum %.2f s (%.0f MB/s)\n", ours, 2048 / ours, m, 2048 / m }'
+  md5_s=$(time_of sh -c 'find "$1" -type f ! -name .complete -print0 | xargs -0 md5sum' _ "$dupes_tree")
+  mb=$(find "$dupes_tree" -type f -printf '%s\n' | awk '{t += $1} END {printf "%.0f", t / 1048576}')
+  awk -v ours="${seconds[BM_Md5FileList50k/iterations:1/real_time]:-0}" -v m="$md5_s" -v mb="$mb" 'BEGIN {
+    printf "MD5 of 50,000 files (%d MB): linktrawl %.2f s (%.0f MB/s), md5sum %.2f s (%.0f MB/s)\n", mb, ours, mb / ours, m, mb / m }'
   wipe_file="$LT_BENCH_DATA/shred-1gb.bin"
   head -c $((1 << 30)) /dev/urandom >"$wipe_file"; sync
   shred_s=$(time_of shred -n 1 "$wipe_file")

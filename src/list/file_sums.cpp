@@ -870,7 +870,8 @@ int ComputeFileSums(MainList& list) {
       break;
     }
     list.ShowRowCount(r + 1);
-    const std::string text = RowText(view, r);
+    // The whole path: one cut short could name another file.
+    const std::string text = view.CellText(r, 0);
     std::string previous = view.CellText(r, 1);
     const bool verify = previous.size() == kMd5TextLength;
     list.SetStatusText(text, 0, 0);

@@ -21,7 +21,7 @@ inline constexpr const char* kSumError = "error";
 // progress bar (one hundred steps).
 inline constexpr std::size_t kSumReadBytes = 165536;
 inline constexpr unsigned long long kSumProgressBytes = 10000000;
-// Text taken from a row: path or line.
+// Text taken from a line of a text list (paths are taken whole).
 inline constexpr std::size_t kSumRowTextMax = 1023;
 
 // The digest of a regular file (never through a symbolic link): the digest
