@@ -342,15 +342,11 @@ std::string WipeOutMessage(int wiped, int failed, bool* ask) {
 WipeOutResult WipeOutRows(MainList& list, bool selectedOnly, const std::string& errorFolder,
                           WipeState& state) {
   WipeOutResult out;
-  ListView& view = list.view();
   std::string errors;
   std::string previous;
   bool first = true;
-  auto next = [&](int row) {
-    if (selectedOnly) return view.NextWithState(row, kRowSelected);
-    return row + 1 < view.RowCount() ? row + 1 : -1;
-  };
-  for (int row = next(-1); row >= 0 && list.operationCode.load() != 0; row = next(row)) {
+  for (const int row : ListedRows(list, selectedOnly)) {
+    if (list.operationCode.load() == 0) break;
     const std::string path = ListedFilePath(list, row);
     // Names are case-sensitive here: only the very same path is skipped.
     if (!first && path == previous) continue;

@@ -58,21 +58,41 @@ bool CellEquals(std::string_view cell, const std::string& disk, int criterion) {
 
 }  // namespace
 
-int FileColumnOf(const MainList& list) {
+int ColumnOfCaption(const MainList& list, std::string_view caption) {
   const int n = list.columnCount();
   for (int c = 0; c < n; ++c) {
-    if (EqualsFolded(list.columnCaption(c), "File")) return c;
+    if (EqualsFolded(list.columnCaption(c), caption)) return c;
   }
   return -1;
 }
 
-std::string ListedFilePath(const MainList& list, int row) {
-  const int column = FileColumnOf(list);
+int FileColumnOf(const MainList& list) {
+  return ColumnOfCaption(list, "File");
+}
+
+std::string ListedPath(const MainList& list, std::string text) {
+  if (text.empty() || text.front() == '/' || list.relativeBase.empty()) return text;
+  return JoinPath(list.relativeBase, text);
+}
+
+std::string ListedFilePath(const MainList& list, int row, int column) {
+  if (column < 0) column = FileColumnOf(list);
   if (column < 0) return {};
-  std::string path = list.view().CellText(row, column);
-  if (!path.empty() && path.front() != '/' && !list.relativeBase.empty())
-    path = JoinPath(list.relativeBase, path);
-  return path;
+  return ListedPath(list, list.view().CellText(row, column));
+}
+
+std::vector<int> ListedRows(const MainList& list, bool selectedOnly) {
+  std::vector<int> rows;
+  const ListView& view = list.view();
+  if (selectedOnly) {
+    for (int r = view.NextWithState(-1, kRowSelected); r >= 0;
+         r = view.NextWithState(r, kRowSelected)) {
+      rows.push_back(r);
+    }
+  } else {
+    for (int r = 0; r < view.RowCount(); ++r) rows.push_back(r);
+  }
+  return rows;
 }
 
 bool CanCompareList(const MainList& list) {

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "list/main_list.h"
 #include "platform/files.h"
@@ -40,12 +42,20 @@ struct CompareOptions : DialogOptions {
   bool deleteIfMissing = false;  // "Delete from List if File not found"
 };
 
+// The column whose caption is `caption` (without regard to case); -1 when
+// the list has none.
+int ColumnOfCaption(const MainList& list, std::string_view caption);
 // The column of a list that names files ("File"); -1 when it has none.
 int FileColumnOf(const MainList& list);
-// The full path of a row: its "File" cell, joined to the list's base
-// directory when it is relative. Empty when the list has no "File" column or
-// the cell is empty.
-std::string ListedFilePath(const MainList& list, int row);
+// A path as a row holds it, as the file system knows it: a relative one
+// joined to the list's base directory.
+std::string ListedPath(const MainList& list, std::string text);
+// The full path of a row: its cell in `column` (the "File" column when
+// -1) through ListedPath. Empty when there is no such column or the cell
+// is empty.
+std::string ListedFilePath(const MainList& list, int row, int column = -1);
+// The rows a command works on: the selected ones, or all, in order.
+std::vector<int> ListedRows(const MainList& list, bool selectedOnly);
 
 // Whether the list can be compared or refreshed: a kind 15, 17, 29 or 31
 // list with rows and a "File" column.

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "list/compare_files.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
@@ -16,44 +17,12 @@ namespace lt {
 
 namespace {
 
-std::string RowPath(const MainList& list, int row, int column) {
-  std::string path = list.view().CellText(row, column);
-  if (!path.empty() && path.front() != '/' && !list.relativeBase.empty())
-    path = JoinPath(list.relativeBase, path);
-  return path;
-}
-
-std::vector<int> Rows(const MainList& list, bool selectedOnly) {
-  std::vector<int> rows;
-  const ListView& view = list.view();
-  if (selectedOnly) {
-    for (int r = view.NextWithState(-1, kRowSelected); r >= 0;
-         r = view.NextWithState(r, kRowSelected)) {
-      rows.push_back(r);
-    }
-  } else {
-    for (int r = 0; r < view.RowCount(); ++r) rows.push_back(r);
-  }
-  return rows;
-}
-
-std::string_view BaseName(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 void AddError(FileOpResult& r, const std::string& path, const std::string& why) {
   ++r.failed;
   r.errors += path + ": " + why + "\n";
 }
 
 }  // namespace
-
-int ColumnOfCaption(const MainList& list, const char* caption) {
-  for (int c = 0; c < list.columnCount(); ++c)
-    if (EqualsFolded(list.columnCaption(c), caption)) return c;
-  return -1;
-}
 
 bool CopyRegularFile(const std::string& source, const std::string& target, bool replace,
                      std::string& error) {
@@ -122,13 +91,13 @@ FileOpResult CopyListedFiles(MainList& list, bool selectedOnly, const std::strin
   if (col < 0 || folder.empty()) return r;
   UiPort& ui = list.ui();
   ListView& view = list.view();
-  for (const int row : Rows(list, selectedOnly)) {
+  for (const int row : ListedRows(list, selectedOnly)) {
     if (list.operationCode.load() == 0) {
       r.cancelled = true;
       break;
     }
-    const std::string source = RowPath(list, row, col);
-    const std::string_view name = BaseName(source);
+    const std::string source = ListedFilePath(list, row, col);
+    const std::string_view name = PathBaseName(source);
     if (source.empty() || name.empty() || name == "." || name == "..") {
       ++r.skipped;
       continue;
@@ -200,7 +169,7 @@ FileOpResult DeleteListedFiles(MainList& list, bool selectedOnly, const char* co
   FileOpResult r;
   const int col = ColumnOfCaption(list, column);
   if (col < 0) return r;
-  const std::vector<int> rows = Rows(list, selectedOnly);
+  const std::vector<int> rows = ListedRows(list, selectedOnly);
   if (rows.empty()) return r;
   UiPort& ui = list.ui();
   if (ui.MessageBox(Format("Delete %d listed file(s) from disk ?", static_cast<int>(rows.size())),
@@ -217,7 +186,7 @@ FileOpResult DeleteListedFiles(MainList& list, bool selectedOnly, const char* co
       break;
     }
     const int row = *it;
-    const std::string path = RowPath(list, row, col);
+    const std::string path = ListedFilePath(list, row, col);
     struct stat st {};
     if (path.empty()) {
       ++r.skipped;

@@ -31,9 +31,6 @@ struct FileOpResult {
   std::string errors;
 };
 
-// The column whose caption is `caption` (without regard to case), or -1.
-int ColumnOfCaption(const MainList& list, const char* caption);
-
 // Copies or moves the files of the rows into `folder`. For each file whose
 // name exists there the user is asked "Yes" (replace), "No" (skip) or
 // "Cancel" (stop). Moved rows get the new path. `column` is the caption of

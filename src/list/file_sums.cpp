@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "list/compare_files.h"
 #include "list/list_kinds.h"
 #include "list/md5.h"
 #include "platform/files.h"
@@ -187,18 +188,6 @@ std::string RowText(const ListView& view, int row) {
   return text;
 }
 
-// A row's path as the file system knows it (relative rows start from the
-// list's base folder).
-std::string FullPath(const MainList& list, const std::string& text) {
-  if (text.empty() || text[0] == '/' || list.relativeBase.empty()) return text;
-  return JoinPath(list.relativeBase, text);
-}
-
-std::string_view BaseName(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 // The column of a caption among the first columns of the list, or -1.
 int FindColumn(const ListView& view, std::string_view caption) {
   const int n = std::min(view.ColumnCount(), kListColumns);
@@ -348,7 +337,7 @@ void DuplicateRun::PrepareList() {
 }
 
 void DuplicateRun::TakeFile(const std::string& path, const Probe& p) {
-  if (static_cast<double>(p.size) < minBytes_ || !Matches(BaseName(path))) return;
+  if (static_cast<double>(p.size) < minBytes_ || !Matches(PathBaseName(path))) return;
   Candidate c;
   c.path = path;
   c.device = p.device;
@@ -478,7 +467,7 @@ void DuplicateRun::CompareRows() {
       ++r;
       continue;
     }
-    const std::string path = FullPath(list_, text);
+    const std::string path = ListedPath(list_, text);
     // The row's own entry of the table, when the walk found its file.
     const auto ownIt = byPath_.find(path);
     const int ownIndex = ownIt != byPath_.end() ? ownIt->second : -1;
@@ -529,7 +518,7 @@ void DuplicateRun::CompareRows() {
     }
     const bool hadDigest = !digest.empty();
     const std::string created = o_.sameCreated ? view_.CellText(r, createdCol) : std::string();
-    const std::string name = o_.sameName ? std::string(BaseName(path)) : std::string();
+    const std::string name = o_.sameName ? std::string(PathBaseName(path)) : std::string();
 
     int found = 0;
     int last = r;
@@ -542,7 +531,7 @@ void DuplicateRun::CompareRows() {
         if (index == ownIndex || (own == nullptr && c.path == path)) continue;
         // Two names of one file are no duplicates.
         if (known && c.device == self.device && c.inode == self.inode) continue;
-        if (o_.sameName && !EqualsFolded(BaseName(c.path), name)) continue;
+        if (o_.sameName && !EqualsFolded(PathBaseName(c.path), name)) continue;
         if (o_.sameCreated && (created.empty() || c.created.empty() || c.created != created))
           continue;
         if (o_.sameMd5) {
@@ -730,7 +719,7 @@ void DuplicateRun::DigestShownFiles() {
   std::vector<int> shown;
   std::unordered_map<long long, bool> seen;
   for (int r = 0; r < view_.RowCount(); ++r) {
-    const auto it = byPath_.find(FullPath(list_, view_.CellText(r, 0)));
+    const auto it = byPath_.find(ListedPath(list_, view_.CellText(r, 0)));
     if (it == byPath_.end()) continue;
     const Candidate& c = scratch_[static_cast<std::size_t>(it->second)];
     if (c.klass < 0 || !c.digest.empty() || !seen.emplace(c.klass, true).second) continue;
@@ -876,7 +865,7 @@ int ComputeFileSums(MainList& list) {
     const bool verify = previous.size() == kMd5TextLength;
     list.SetStatusText(text, 0, 0);
     const std::string result =
-        digester.Run(FullPath(list, text), &list.operationCode, &list.ui(), &stopped);
+        digester.Run(ListedPath(list, text), &list.operationCode, &list.ui(), &stopped);
     if (stopped) break;
     view.SetCellText(r, 1, result);
     if (verify && result.size() == kMd5TextLength) {

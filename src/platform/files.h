@@ -51,6 +51,8 @@ std::vector<std::string> LocalMountPoints();
 
 // Joins a directory and a name with one separator.
 std::string JoinPath(std::string_view dir, std::string_view name);
+// The part of a path after its last "/" (the whole path without one).
+std::string_view PathBaseName(std::string_view path);
 
 // Reads a whole file of at most maxBytes; false when it cannot be read or is
 // larger.

@@ -11,6 +11,7 @@
 #include "export/registry_lists.h"
 #include "list/list_kinds.h"
 #include "platform/registry.h"
+#include "support/file_list.h"
 #include "support/recording_ui.h"
 #include "support/scratch_dir.h"
 
@@ -176,16 +177,9 @@ struct WipeOutTest : ::testing::Test {
   ScratchDir errors{"lt-wipeout-errors"};
   WipeState state;
 
-  void SetUp() override {
-    list.ListKind = kind::kFileList;
-    list.ClearMainList(0);
-    list.view().SetAutoSort(AutoSort::kOff);
-    list.operationCode = kOpWipe;
-  }
+  void SetUp() override { testing::MakeFileList(list, kOpWipe); }
   void Add(const std::string& path, bool selected = false) {
-    const std::string_view cells[] = {path};
-    const int row = list.view().InsertRow(list.view().RowCount(), cells, ICO_TXT, 0);
-    if (selected) list.view().SetState(row, kRowSelected, kRowSelected);
+    testing::AddFileRow(list, path, selected);
   }
 };
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "list/list_kinds.h"
+#include "support/file_list.h"
 #include "support/recording_ui.h"
 #include "support/scratch_dir.h"
 
@@ -27,16 +28,9 @@ struct FileOpsTest : ::testing::Test {
   ScratchDir from{"lt-fileops-from"};
   ScratchDir to{"lt-fileops-to"};
 
-  void SetUp() override {
-    list.ListKind = kind::kFileList;
-    list.ClearMainList(0);
-    list.view().SetAutoSort(AutoSort::kOff);
-    list.operationCode = kOpFileOps;
-  }
+  void SetUp() override { testing::MakeFileList(list, kOpFileOps); }
   void Add(const std::string& path, bool selected = false) {
-    const std::string_view cells[] = {path};
-    const int row = list.view().InsertRow(list.view().RowCount(), cells, ICO_TXT, 0);
-    if (selected) list.view().SetState(row, kRowSelected, kRowSelected);
+    testing::AddFileRow(list, path, selected);
   }
 };
 
