@@ -1,6 +1,8 @@
 // Scans arbitrary bytes as a file with URL-search settings taken from the
-// first input byte; no input may crash the scanner or read outside a buffer,
-// and every row must fit a cell.
+// first input byte, then once more as a stream (standard input) that hands
+// its bytes over in small, uneven pieces. No input may crash the scanner or
+// read outside a buffer, every row must fit a cell, and the stream must give
+// the addresses of the file.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -8,9 +10,47 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/url_scanner.h"
 #include "platform/ui_headless.h"
+
+namespace {
+
+// The input handed over at most `piece` bytes per fetch, the way a pipe does.
+class PieceStream : public lt::ByteStream {
+ public:
+  PieceStream(const uint8_t* data, size_t size, long long piece)
+      : data_(data), size_(static_cast<long long>(size)), piece_(piece) {}
+  long long Fetch(long long at, long long keep, char* dst, long long cap,
+                  long long& base) override {
+    base = at - keep < 0 ? 0 : at - keep;
+    if (base > size_) base = size_;
+    long long n = size_ - base;
+    if (n > cap) n = cap;
+    // The bytes up to `at` plus one piece beyond it.
+    const long long reach = at - base + piece_;
+    if (n > reach) n = reach;
+    for (long long i = 0; i < n; ++i) dst[i] = static_cast<char>(data_[base + i]);
+    return n;
+  }
+
+ private:
+  const uint8_t* data_;
+  long long size_;
+  long long piece_;
+};
+
+std::vector<std::string> FirstColumn(const lt::MainList& list) {
+  std::vector<std::string> out;
+  for (int i = 0; i < list.view().RowCount(); ++i) {
+    out.push_back(list.view().CellText(i, 0));
+    if (out.back().size() > lt::kMaxCellBytes) std::abort();
+  }
+  return out;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
@@ -45,8 +85,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ctx.hitCount = &hits;
   lt::ScanFileForUrls(ctx, path);
   close(fd);
-  for (int i = 0; i < list.view().RowCount(); ++i)
-    if (list.view().CellText(i, 0).size() > lt::kMaxCellBytes) std::abort();
+  const std::vector<std::string> fileRows = FirstColumn(list);
   if (hits != list.view().RowCount()) std::abort();
+  if (ctx.nonBinaryCheck) return 0;  // a stream has no binary test
+
+  lt::MainList streamList(ui);
+  streamList.ClearMainList(0);
+  streamList.duplicateMode = options.duplicateMode;
+  streamList.operationCode = 1;
+  lt::UrlScanContext streamCtx(streamList, settings, restrictions);
+  int streamHits = 0;
+  streamCtx.hitCount = &streamHits;
+  PieceStream stream(data + 1, size - 1, 1 + (flags & 0x1f) * 97);
+  lt::ScanStreamForUrls(streamCtx, stream);
+  if (FirstColumn(streamList) != fileRows) std::abort();
   return 0;
 }

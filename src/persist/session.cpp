@@ -39,8 +39,10 @@ std::string Trim(std::string_view s) {
   return std::string(s);
 }
 
-// Reads a file line by line through one buffer; lines of any length come
-// whole, without their LF and one CR before it.
+// Reads a file line by line through one buffer, without the LF and one CR
+// before it. A line longer than kLineKeep bytes comes cut to that length (its
+// rest is read past), so that a file without line breaks cannot fill the
+// memory; no cell or value of a session is that long.
 class LineReader {
  public:
   ~LineReader() {
@@ -61,16 +63,17 @@ class LineReader {
         if (lf) {
           const std::size_t n = static_cast<const char*>(lf) - start;
           pos_ += n + 1;
-          if (carry_.empty()) {
-            line = std::string_view(start, n);
+          if (carry_.empty() && !cut_) {
+            line = std::string_view(start, std::min(n, kLineKeep));
           } else {
-            carry_.append(start, n);
+            Keep(start, n);
             line = carry_;
           }
+          cut_ = false;
           if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
           return true;
         }
-        carry_.append(start, end_ - pos_);
+        Keep(start, end_ - pos_);
         pos_ = end_;
       }
       if (eof_) break;
@@ -85,17 +88,27 @@ class LineReader {
       end_ = static_cast<std::size_t>(got);
     }
     if (carry_.empty()) return false;
+    cut_ = false;
     line = carry_;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     return true;
   }
   bool error() const { return error_; }
 
+  static constexpr std::size_t kLineKeep = 1 << 16;
+
  private:
+  void Keep(const char* p, std::size_t n) {
+    const std::size_t room = kLineKeep - std::min(kLineKeep, carry_.size());
+    if (n > room) cut_ = true;
+    carry_.append(p, std::min(n, room));
+  }
+
   int fd_ = -1;
   std::vector<char> buffer_;
   std::size_t pos_ = 0, end_ = 0;
   std::string carry_;
+  bool cut_ = false;  // the current line has passed kLineKeep
   bool eof_ = false;
   bool error_ = false;
 };

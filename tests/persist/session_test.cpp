@@ -195,12 +195,15 @@ TEST_F(SessionTest, SessionRowDumpAndListCode) {
 
 TEST_F(SessionTest, SessionOldLinesLoadAsBefore) {
   const std::string longCell(5000, 'z');
+  // A line of 3 MB (longer than any the reader keeps) is read past whole.
+  const std::string hugeLine = "04" + std::string(3 << 20, 'h');
   WriteAll(Path("old.ltp"),
            "[Linktrawl Session file]\r\n\r\n\r\n[LTSfile]\r\n\r\nU0=3\r\nU2=4\r\n"
            "H0=Url\r\nH1=Title\r\nH2=File\r\nH3=Note\r\n\r\n\r\n[OPTIONS]\r\n\r\nR14=0;0\r\n"
            "\r\n\r\n[ROWS]\r\n01http://a.com/\r\n03\r\n04a\\nb\r\n10x\r\n00y\r\n9912;4\r\n"
            "stray text\r\n01\r\n02title only\r\n01http://b.com/\r\n02" +
-               longCell + "\r\n07abc\r\n01\r\n\r\n\r\n[NLBR]\r\n01http://c.com/\r\n");
+               longCell + "\r\n07abc\r\n" + hugeLine +
+               "\r\n01\r\n\r\n\r\n[NLBR]\r\n01http://c.com/\r\n");
   ASSERT_TRUE(Load(octx, Path("old.ltp"), kLoadReplace));
   const ListView& v = other.view();
   ASSERT_EQ(v.ColumnCount(), 4);
@@ -211,6 +214,7 @@ TEST_F(SessionTest, SessionOldLinesLoadAsBefore) {
   EXPECT_EQ(v.CellText(0, 3), "a\\nb");  // a plain line is never unescaped
   EXPECT_EQ(v.CellText(1, 1), "title only");
   EXPECT_EQ(v.CellText(2, 1), longCell.substr(0, 1023));
+  EXPECT_EQ(v.CellText(2, 3), hugeLine.substr(2, 1023));
 }
 
 // ---------------------------------------------------------------- partial saves and merges

@@ -1,0 +1,94 @@
+// Loads the input as a session file (replace, append or remove-other, by the
+// first byte) and as the recent-sessions list. Checks: every loaded cell fits
+// a list cell; a refused load leaves the list as it was; what was loaded,
+// saved as a session and loaded again gives the same captions and cells; the
+// recent-sessions list holds at most twenty paths.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fuzz_check.h"
+#include "persist/session.h"
+#include "platform/ui_headless.h"
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+const std::string& ScratchDir() {
+  static const std::string dir = [] {
+    char tmpl[] = "/tmp/lt_session_fuzz_XXXXXX";
+    if (mkdtemp(tmpl) == nullptr) std::abort();
+    return std::string(tmpl);
+  }();
+  return dir;
+}
+
+Rows Snapshot(const lt::ListView& v) {
+  Rows rows;
+  std::vector<std::string> captions;
+  for (int c = 0; c < v.ColumnCount(); ++c) captions.push_back(v.ColumnCaption(c));
+  rows.push_back(std::move(captions));
+  for (int r = 0; r < v.RowCount(); ++r) {
+    std::vector<std::string> cells;
+    for (int c = 0; c < v.ColumnCount(); ++c) {
+      cells.push_back(v.CellText(r, c));
+      LT_CHECK(cells.back().size() <= lt::kMaxCellBytes);
+    }
+    rows.push_back(std::move(cells));
+  }
+  return rows;
+}
+
+void WriteFile(const std::string& path, const uint8_t* data, size_t size) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const int modes[] = {lt::kLoadReplace, lt::kLoadAppend, lt::kLoadRemoveOther};
+  const int mode = modes[data[0] % 3];
+  const std::string in = ScratchDir() + "/in.ltp";
+  const std::string out = ScratchDir() + "/out.ltp";
+  WriteFile(in, data + 1, size - 1);
+
+  std::ostringstream sink;
+  lt::HeadlessUi ui(sink);
+  lt::MainList list(ui);
+  list.ClearMainList(0);
+  list.pendingColumnText[0] = "kept";
+  list.AddListItem("http://before.example/", "", 0);
+  lt::SessionContext ctx(list);
+  const Rows before = Snapshot(list.view());
+  const bool started = lt::LoadSessionCommand(ctx, {in, mode});
+  list.WaitForWorker();
+  const Rows loaded = Snapshot(list.view());
+  if (!started) LT_CHECK(loaded == before);
+
+  // Whatever was loaded survives a save and a second load unchanged.
+  if (started && list.view().RowCount() > 0) {
+    unlink(out.c_str());
+    lt::SessionContext saveCtx(list);
+    if (lt::SaveSessionCommand(saveCtx, {out, false})) {
+      lt::MainList again(ui);
+      again.ClearMainList(0);
+      lt::SessionContext againCtx(again);
+      LT_CHECK(lt::LoadSessionCommand(againCtx, {out, lt::kLoadReplace}));
+      again.WaitForWorker();
+      LT_CHECK(Snapshot(again.view()) == loaded);
+    }
+  }
+
+  const std::vector<std::string> recent = lt::ReadRecentSessions(in);
+  LT_CHECK(recent.size() <= static_cast<size_t>(lt::kRecentSessionCount));
+  for (const std::string& p : recent) LT_CHECK(!p.empty() && p.size() <= 260);
+  return 0;
+}
