@@ -153,3 +153,38 @@ gui="$root/build/release/bench/linktrawl_gui_bench"
 if [ -x "$gui" ]; then
   QT_QPA_PLATFORM=offscreen "$gui" 2>/dev/null | grep '^gui:'
 fi
+
+# Large inputs: a 10 GB sparse file and a 2 GB file without line breaks are
+# scanned by the program itself (headless, -save2); the memory beyond the
+# list is the peak against that of a small file holding the same addresses.
+# Then a list of 5,000,000 rows is added, sorted, searched, saved and loaded.
+large="$root/build/release/bench/linktrawl_large"
+program="$root/build/release/src/linktrawl"
+if [ -x "$large" ] && [ -x "$program" ] && [ "${LT_BENCH_LARGE:-1}" != 0 ]; then
+  big="$LT_BENCH_DATA/large"
+  mkdir -p "$big"
+  sparse="$big/sparse-10g.bin"
+  if [ ! -f "$sparse" ]; then
+    truncate -s 10G "$sparse"
+    for gb in 0 3 6 9; do
+      printf ' http://sparse%d.example/at/%dG ' "$gb" "$gb" |
+        dd of="$sparse" bs=1 seek=$((gb << 30)) conv=notrunc status=none
+    done
+  fi
+  nolines="$big/nolines-2g.txt"
+  [ -f "$nolines" ] || "$large" nolines "$nolines" 2048
+  scan() {  # FILE LABEL: wall seconds, peak RSS in MB and rows saved
+    local out="$big/out.txt" stats
+    stats=$( { QT_QPA_PLATFORM=offscreen /usr/bin/time -f '%e %M' "$program" "$1" -save2 "$out" >/dev/null 2>/dev/null; } 2>&1 | tail -n 1)
+    local rows
+    rows=$(($(wc -l <"$out") - 2))
+    awk -v s="$stats" -v rows="$rows" -v label="$2" 'BEGIN {
+      split(s, f, " "); printf "%s: %.1f s, peak RSS %d MB, %d rows\n", label, f[1], f[2] / 1024, rows }'
+    cp "$out" "$big/last-out.txt"
+  }
+  scan "$sparse" "10 GB sparse file"
+  scan "$nolines" "2 GB without line breaks"
+  cp "$big/last-out.txt" "$big/same-addresses.txt"
+  scan "$big/same-addresses.txt" "its addresses alone, one per line"
+  /usr/bin/time -f 'list of 5,000,000 rows: wall %e s, peak RSS %M KB' "$large" list 5000000 "$big"
+fi

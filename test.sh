@@ -15,8 +15,6 @@ if [ "${1:-}" = "--sanitize" ]; then
     -DLT_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-  export LSAN_OPTIONS=suppressions=$root/tests/support/lsan.supp:print_suppressions=0
-  export LT_SANITIZED=1
   dir=$root/build/sanitize
 else
   "$root/scripts/build.sh" RelWithDebInfo "$root/build/test"

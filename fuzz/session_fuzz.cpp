@@ -6,7 +6,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -31,8 +33,15 @@ const std::string& ScratchDir() {
 
 Rows Snapshot(const lt::ListView& v) {
   Rows rows;
+  // Captions without their blanks: a missing caption loads as one blank,
+  // which the settings text (values lose their blanks) gives back empty.
   std::vector<std::string> captions;
-  for (int c = 0; c < v.ColumnCount(); ++c) captions.push_back(v.ColumnCaption(c));
+  for (int c = 0; c < v.ColumnCount(); ++c) {
+    std::string caption = v.ColumnCaption(c);
+    while (!caption.empty() && caption.back() == ' ') caption.pop_back();
+    while (!caption.empty() && caption.front() == ' ') caption.erase(0, 1);
+    captions.push_back(std::move(caption));
+  }
   rows.push_back(std::move(captions));
   for (int r = 0; r < v.RowCount(); ++r) {
     std::vector<std::string> cells;
@@ -43,6 +52,31 @@ Rows Snapshot(const lt::ListView& v) {
     rows.push_back(std::move(cells));
   }
   return rows;
+}
+
+// Names the first cell (row 0: the captions) where two snapshots differ.
+bool Same(const Rows& a, const Rows& b) {
+  if (a == b) return true;
+  for (std::size_t r = 0; r < std::max(a.size(), b.size()); ++r) {
+    if (r >= a.size() || r >= b.size()) {
+      std::fprintf(stderr, "row counts differ: %zu and %zu\n", a.size(), b.size());
+      for (const Rows* rows : {&a, &b})
+        for (const auto& row : *rows) {
+          for (const std::string& cell : row) std::fprintf(stderr, "[%s] ", cell.c_str());
+          std::fprintf(stderr, "\n");
+        }
+      return false;
+    }
+    for (std::size_t c = 0; c < std::max(a[r].size(), b[r].size()); ++c) {
+      const std::string x = c < a[r].size() ? a[r][c] : "<none>";
+      const std::string y = c < b[r].size() ? b[r][c] : "<none>";
+      if (x != y) {
+        std::fprintf(stderr, "row %zu column %zu: \"%s\" and \"%s\"\n", r, c, x.c_str(), y.c_str());
+        return false;
+      }
+    }
+  }
+  return false;
 }
 
 void WriteFile(const std::string& path, const uint8_t* data, size_t size) {
@@ -83,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       lt::SessionContext againCtx(again);
       LT_CHECK(lt::LoadSessionCommand(againCtx, {out, lt::kLoadReplace}));
       again.WaitForWorker();
-      LT_CHECK(Snapshot(again.view()) == loaded);
+      LT_CHECK(Same(loaded, Snapshot(again.view())));
     }
   }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -98,6 +99,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   streamCtx.hitCount = &streamHits;
   PieceStream stream(data + 1, size - 1, 1 + (flags & 0x1f) * 97);
   lt::ScanStreamForUrls(streamCtx, stream);
-  if (FirstColumn(streamList) != fileRows) std::abort();
+  const std::vector<std::string> streamRows = FirstColumn(streamList);
+  if (streamRows != fileRows) {
+    for (const std::string& r : fileRows) std::fprintf(stderr, "file:   %s\n", r.c_str());
+    for (const std::string& r : streamRows) std::fprintf(stderr, "stream: %s\n", r.c_str());
+    std::abort();
+  }
   return 0;
 }

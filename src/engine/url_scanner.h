@@ -94,8 +94,12 @@ class ByteReader {
 
   int Get() {
     if (pos_ >= size_) return kEof;
-    if (pos_ < base_ || pos_ >= base_ + len_) Fill(pos_);
-    if (len_ == 0) return kEof;
+    if (pos_ < base_ || pos_ >= base_ + len_) {
+      // A refill can find the end (a stream that ended, a file that shrank)
+      // and still hold the bytes before it: the position must lie inside.
+      Fill(pos_);
+      if (pos_ < base_ || pos_ >= base_ + len_) return kEof;
+    }
     return static_cast<unsigned char>(buf_[pos_++ - base_]);
   }
   int Peek(int ahead = 0) {

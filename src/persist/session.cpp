@@ -307,11 +307,19 @@ void Loader::PrepareMainList() {
 }
 
 void Loader::AddPending() {
-  bool any = false;
-  for (const auto& c : cells_) any = any || !c.empty();
-  if (!any) return;
   MainList& l = list();
   const int mode = ctx_.loadMode;
+  // Only cells the list has count: a row whose text all lies beyond the
+  // main list's columns would be added blank (and not saved again).
+  const bool mainList = mode == kLoadReplace || mode == kLoadAppend;
+  const std::size_t counted =
+      mainList ? std::min<std::size_t>(cells_.size(), std::max(l.columnCount(), 1)) : cells_.size();
+  bool any = false;
+  for (std::size_t i = 0; i < counted; ++i) any = any || !cells_[i].empty();
+  if (!any) {
+    for (auto& c : cells_) c.clear();
+    return;
+  }
   if (mode == kLoadReplace || mode == kLoadAppend) {
     for (int i = 0; i < 7; ++i) l.pendingColumnText[i].assign(cells_[i + 2]);
     if (l.AddListItem(cells_[0], cells_[1], 0) >= 0) {

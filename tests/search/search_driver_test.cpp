@@ -541,6 +541,18 @@ TEST_F(StdinTest, BlocksAndAUrlSplitAcrossThem) {
   EXPECT_EQ(list_.operationCode.load(), 0);
 }
 
+// The input ends right after an address: the reader must not hand out a byte
+// past the end, or the address after an unpaired "(" is read from one byte
+// too far on and lost.
+TEST_F(StdinTest, AddressesAtTheVeryEndAreFound) {
+  list_.ClearMainList(0);
+  driver_.StdinSearch(fds_[0]);
+  Send("see https://host.example(ftp://files.example.org");
+  CloseInput();
+  Wait();
+  EXPECT_EQ(SortedColumn(0), (std::vector<std::string>{"ftp://files.example.org", "https://host.example"}));
+}
+
 TEST_F(StdinTest, CancelEndsAfterTheCurrentBlock) {
   list_.ClearMainList(0);
   driver_.StdinSearch(fds_[0]);
