@@ -175,7 +175,9 @@ if [ -x "$large" ] && [ -x "$program" ] && [ "${LT_BENCH_LARGE:-1}" != 0 ]; then
   [ -f "$nolines" ] || "$large" nolines "$nolines" 2048
   scan() {  # FILE LABEL: wall seconds, peak RSS in MB and rows saved
     local out="$big/out.txt" stats
-    stats=$( { QT_QPA_PLATFORM=offscreen /usr/bin/time -f '%e %M' "$program" "$1" -save2 "$out" >/dev/null 2>/dev/null; } 2>&1 | tail -n 1)
+    QT_QPA_PLATFORM=offscreen /usr/bin/time -o "$big/time.txt" -f '%e %M' \
+      "$program" "$1" -save2 "$out" >/dev/null 2>&1
+    stats=$(tail -n 1 "$big/time.txt")
     local rows
     rows=$(($(wc -l <"$out") - 2))
     awk -v s="$stats" -v rows="$rows" -v label="$2" 'BEGIN {
@@ -186,5 +188,6 @@ if [ -x "$large" ] && [ -x "$program" ] && [ "${LT_BENCH_LARGE:-1}" != 0 ]; then
   scan "$nolines" "2 GB without line breaks"
   cp "$big/last-out.txt" "$big/same-addresses.txt"
   scan "$big/same-addresses.txt" "its addresses alone, one per line"
-  /usr/bin/time -f 'list of 5,000,000 rows: wall %e s, peak RSS %M KB' "$large" list 5000000 "$big"
+  [ "${LT_BENCH_LARGE_LIST:-1}" = 0 ] ||
+    /usr/bin/time -f 'list of 5,000,000 rows: wall %e s, peak RSS %M KB' "$large" list 5000000 "$big"
 fi
