@@ -2,10 +2,12 @@
 // session, three exports and a bookmark file over and over, then checks that
 // every file is whole: the old version or the new one, never a mix, never
 // cut short, and the bookmark file the one the user had plus whole folders.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <random>
@@ -120,19 +122,49 @@ TEST(CrashSafetyTest, KilledSavesLeaveOldOrNewFilesWhole) {
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE(::testing::Message() << "seed " << seed);
   std::mt19937 rng(seed);
-  std::uniform_int_distribution<int> delayMs(1, 120);
   constexpr int kRounds = 60;
+  // The kills fall within two rounds of saves after the writer has built its
+  // lists; the first round measures how long a round takes on this machine
+  // (and build: the sanitizers slow it several times).
+  long long roundUs = 0;
   int midWrite = 0;
   for (int round = 0; round < kRounds; ++round) {
     const int tempsBefore = TempFileCount(work);
+    int out[2];
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+      dup2(out[1], STDOUT_FILENO);
       execl(LT_CRASH_WRITER, LT_CRASH_WRITER, "loop", work.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(rng)));
+    close(out[1]);
+    char tick = 0;
+    const auto stopWriter = [&] {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      close(out[0]);
+    };
+    if (read(out[0], &tick, 1) != 1) {
+      stopWriter();
+      FAIL() << "the writer did not start";
+    }
+    if (roundUs == 0) {
+      const auto t0 = std::chrono::steady_clock::now();
+      if (read(out[0], &tick, 1) != 1) {
+        stopWriter();
+        FAIL() << "the writer's first round failed";
+      }
+      roundUs = std::max<long long>(
+          1000, std::chrono::duration_cast<std::chrono::microseconds>(
+                    std::chrono::steady_clock::now() - t0)
+                    .count());
+    }
+    std::uniform_int_distribution<long long> delayUs(0, 2 * roundUs);
+    std::this_thread::sleep_for(std::chrono::microseconds(delayUs(rng)));
     kill(pid, SIGKILL);
+    close(out[0]);
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself in round " << round;

@@ -4,9 +4,13 @@
 // does, into one folder.
 //   crash_writer base DIR     writes the bookmark file the user starts with
 //   crash_writer once DIR V   saves everything once in version V (0 or 1)
-//   crash_writer loop DIR     saves versions 0, 1, 0, ... until it is killed
+//   crash_writer loop DIR     saves versions 0, 1, 0, ... until it is killed;
+//                             writes one byte to standard output once its
+//                             lists are built and one after every round
 // Versions differ in every file, and each holds a few thousand rows, so that
 // a kill lands inside a write more often than between two.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -38,11 +42,22 @@ void FillList(lt::MainList& list, int version) {
   }
 }
 
-bool SaveAll(const std::string& dir, int version) {
+// The lists of both versions and the bookmark list, built once.
+struct Lists {
   std::ostringstream sink;
-  lt::HeadlessUi ui(sink);
-  lt::MainList list(ui);
-  FillList(list, version);
+  lt::HeadlessUi ui{sink};
+  lt::MainList versions[2] = {lt::MainList(ui), lt::MainList(ui)};
+  lt::MainList marks{ui};
+  Lists() {
+    FillList(versions[0], 0);
+    FillList(versions[1], 1);
+    FillList(marks, 0);
+  }
+};
+
+bool SaveAll(Lists& lists, const std::string& dir, int version) {
+  lt::HeadlessUi& ui = lists.ui;
+  lt::MainList& list = lists.versions[version];
 
   lt::testing::SettingsState st;
   st.s.programDir = dir;
@@ -66,10 +81,8 @@ bool SaveAll(const std::string& dir, int version) {
   ok = lt::SaveListHtml(src, ex, {lt::JoinPath(dir, "list.html"), false, false}, ui) > 0 && ok;
 
   // The bookmark folder is the same in both versions: the file grows by it.
-  lt::MainList marks(ui);
-  FillList(marks, 0);
   lt::BookmarkSource bs;
-  bs.view = &marks.view();
+  bs.view = &lists.marks.view();
   ok = lt::AddListToNetscape(ui, bs, lt::JoinPath(dir, "bookmarks.html"), kBookmarkTime) > 0 && ok;
   return ok;
 }
@@ -90,10 +103,16 @@ int main(int argc, char** argv) {
   const std::string mode = argv[1];
   const std::string dir = argv[2];
   if (mode == "base") return WriteBase(dir) ? 0 : 1;
-  if (mode == "once" && argc == 4) return SaveAll(dir, std::atoi(argv[3])) ? 0 : 1;
+  Lists lists;
+  if (mode == "once" && argc == 4) return SaveAll(lists, dir, std::atoi(argv[3]) != 0) ? 0 : 1;
   if (mode == "loop") {
+    const auto tick = [] {
+      const char b = '.';
+      return ::write(STDOUT_FILENO, &b, 1) == 1;
+    };
+    if (!tick()) return 1;
     for (int v = 0;; v ^= 1)
-      if (!SaveAll(dir, v)) return 1;
+      if (!SaveAll(lists, dir, v) || !tick()) return 1;
   }
   return 2;
 }
