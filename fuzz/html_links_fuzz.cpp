@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -102,7 +103,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       continue;
     page.push_back(row);
   }
-  if (options.duplicateMode != 4) LT_CHECK(page == file);
+  if (options.duplicateMode != 4 && page != file) {
+    for (const auto& row : file) std::fprintf(stderr, "file: %s | %s\n", row[0].c_str(), row[1].c_str());
+    for (const auto& row : page) std::fprintf(stderr, "page: %s | %s\n", row[0].c_str(), row[1].c_str());
+    LT_CHECK(page == file);
+  }
 
   // Titles from a few offsets.
   for (std::size_t at = 0; at < bytes.size() && at < 64; at += 7) {

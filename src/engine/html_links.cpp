@@ -879,8 +879,10 @@ class HtmlScan {
       if (at != std::string::npos) {
         const std::string_view second = std::string_view(url_).substr(at);
         if (PassesMustContain(ctx_.restrictions, second, {}) && second.size() >= 8 &&
-            static_cast<int>(second.size()) >= s_.minimalLength)
-          AddRow(second, {});
+            static_cast<int>(second.size()) >= s_.minimalLength) {
+          const int row = ctx_.list.lastAddedRow;
+          if (AddRow(second, {})) ctx_.list.RestoreLastAddedRow(row);
+        }
       }
     }
     if (s_.duplicateMode == 3) return false;  // one hit per input

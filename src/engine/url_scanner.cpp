@@ -560,7 +560,8 @@ class UrlFileScan {
         const std::string_view second = std::string_view(url_).substr(at);
         if (PassesMustContain(ctx_.restrictions, second, {}) && second.size() >= 8 &&
             static_cast<int>(second.size()) >= s_.minimalLength) {
-          AddRow(second, {});
+          const int row = ctx_.list.lastAddedRow;
+          if (AddRow(second, {})) ctx_.list.RestoreLastAddedRow(row);
         }
       }
     }

@@ -139,6 +139,13 @@ class MainList {
   int itemCounter = -1;
   std::uint32_t paramCounter = 0xFFFFFFFFu;
   int lastAddedRow = -1;
+  // Names `row` as the last added row again after a row was inserted since
+  // (lastAddedRow names that one): a scanner adds the second address found
+  // inside an address behind it, but a title that follows belongs to the first.
+  void RestoreLastAddedRow(int row) {
+    if (row >= 0 && lastAddedRow >= 0 && lastAddedRow <= row) ++row;
+    lastAddedRow = row;
+  }
   int hitRateMode = 0;    // 0 off, 1 "Hits" in column 1, 2 item and "Hits" only
   int searchForKind = 0;  // 0..7
   int duplicateMode = 2;  // 0..4; 2 = "Omit &all duplicates"

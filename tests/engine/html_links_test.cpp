@@ -219,6 +219,13 @@ TEST_F(HtmlLinksTest, Titles) {
     SCOPED_TRACE(c.body);
     EXPECT_EQ(ScanFile(Page(c.body)), c.rows);
   }
+  // Page mode adds the address inside an address as a row of its own; the
+  // title of a repeated link still goes to the link's own row.
+  EXPECT_EQ(ScanPage(Page("<a href=\"http://h.example/r?u=https://o.example/x\"></a> "
+                          "<a href=\"http://h.example/r?u=https://o.example/x\">Text</a>"),
+                     true),
+            (Rows{{"http://h.example/r?u=https://o.example/x", "Text"},
+                  {"https://o.example/x", ""}}));
 }
 
 TEST_F(HtmlLinksTest, AttributesNeedHtmlOrScript) {
