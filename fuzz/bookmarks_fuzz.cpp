@@ -18,6 +18,7 @@
 #include "platform/list_view.h"
 #include "platform/registry.h"
 #include "platform/ui_headless.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -40,12 +41,8 @@ bool EndsWith(const std::string& s, std::string_view tail) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::string dir = [] {
-    char templ[] = "/tmp/lt_bookmarks_fuzz_XXXXXX";
-    const char* made = mkdtemp(templ);
-    if (made == nullptr) std::abort();
-    return std::string(made);
-  }();
+  static const lt::testing::ScratchDir scratch{"lt_bookmarks_fuzz"};
+  const std::string& dir = scratch.dir();
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   std::ostringstream quiet;
   lt::HeadlessUi ui(quiet);

@@ -3,13 +3,11 @@
 // a list cell; a refused load leaves the list as it was; what was loaded,
 // saved as a session and loaded again gives the same captions and cells; the
 // recent-sessions list holds at most twenty paths.
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,18 +15,15 @@
 #include "fuzz_check.h"
 #include "persist/session.h"
 #include "platform/ui_headless.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 
 const std::string& ScratchDir() {
-  static const std::string dir = [] {
-    char tmpl[] = "/tmp/lt_session_fuzz_XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) std::abort();
-    return std::string(tmpl);
-  }();
-  return dir;
+  static const lt::testing::ScratchDir dir{"lt_session_fuzz"};
+  return dir.dir();
 }
 
 Rows Snapshot(const lt::ListView& v) {
@@ -79,11 +74,6 @@ bool Same(const Rows& a, const Rows& b) {
   return false;
 }
 
-void WriteFile(const std::string& path, const uint8_t* data, size_t size) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -92,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int mode = modes[data[0] % 3];
   const std::string in = ScratchDir() + "/in.ltp";
   const std::string out = ScratchDir() + "/out.ltp";
-  WriteFile(in, data + 1, size - 1);
+  lt::testing::WriteFile(in, std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
 
   std::ostringstream sink;
   lt::HeadlessUi ui(sink);

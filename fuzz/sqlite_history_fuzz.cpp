@@ -3,7 +3,6 @@
 // that a reader never fails to answer, that a failure gives no rows, that
 // every row has its column 0, that no cell is longer than a list cell and
 // that the private copies are gone afterwards.
-#include <stdlib.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -14,24 +13,11 @@
 #include "browser/sqlite_history.h"
 #include "fuzz_check.h"
 #include "platform/text.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// A folder of this run: the input file and, below it, the readers' copies.
-struct FuzzFolder {
-  FuzzFolder() {
-    std::error_code ec;
-    std::string templ = (fs::temp_directory_path(ec) / "sqlite_history_fuzz.XXXXXX").string();
-    if (mkdtemp(templ.data()) != nullptr) dir = templ;
-  }
-  ~FuzzFolder() {
-    std::error_code ec;
-    if (!dir.empty()) fs::remove_all(dir, ec);
-  }
-  std::string dir;
-};
 
 void CheckResult(const lt::SqliteHistoryResult& r) {
   if (r.status != lt::SqliteHistoryStatus::kOk) {
@@ -50,10 +36,11 @@ void CheckResult(const lt::SqliteHistoryResult& r) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static FuzzFolder folder;
-  LT_CHECK(!folder.dir.empty());
-  const std::string input = folder.dir + "/input";
-  const std::string temp = folder.dir + "/copies";
+  // A folder of this run: the input file and, below it, the readers' copies.
+  static const lt::testing::ScratchDir folder{"sqlite_history_fuzz"};
+  LT_CHECK(folder.ok());
+  const std::string input = folder.Path("input");
+  const std::string temp = folder.Path("copies");
   std::error_code ec;
   fs::create_directory(temp, ec);
   {

@@ -9,11 +9,9 @@
 // Checks: no crash; every cell fits a list cell; loaded lines hold no line
 // break and no more than a line's bytes; tag ranges lie in the text, in
 // order; a reduced page is never longer than the page.
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdint>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -28,22 +26,18 @@
 #include "list/parse_csv.h"
 #include "list/parse_text.h"
 #include "platform/ui_headless.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
 const std::string& ScratchDir() {
-  static const std::string dir = [] {
-    char tmpl[] = "/tmp/lt_text_fuzz_XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) std::abort();
-    return std::string(tmpl);
-  }();
-  return dir;
+  static const lt::testing::ScratchDir dir{"lt_text_fuzz"};
+  return dir.dir();
 }
 
 std::string WriteInput(const std::string& name, std::string_view bytes) {
   const std::string path = ScratchDir() + "/" + name;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  lt::testing::WriteFile(path, std::string(bytes));
   return path;
 }
 
