@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -89,24 +90,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   entry.html = lt::LooksLikeHtml(std::string_view(bytes).substr(0, lt::kHtmlWindow));
   lt::ExtractHtmlLinksFromPage(ctx, bytes, entry, 1);
   const Rows pageRows = ReadRows(list);
-  // Page mode adds the second URL inside a URL as a row of its own; such
-  // rows beyond the number file mode has of them are left out.
-  Rows page;
+  // Page mode adds the second URL inside a URL as a row of its own (without
+  // a title). Such an address, once listed, also keeps a later link to it
+  // out as a duplicate, title and all, so rows of these addresses are left
+  // out of the comparison on both sides.
+  std::set<std::string> inner;
   for (const auto& row : pageRows) {
-    bool second = false;
-    if (row[1].empty()) {
-      for (const auto& other : pageRows)
-        second = second || (other[0].size() > row[0].size() && other[0].ends_with(row[0]));
-    }
-    if (second && std::count(page.begin(), page.end(), row) >=
-                      std::count(file.begin(), file.end(), row))
-      continue;
-    page.push_back(row);
+    if (!row[1].empty()) continue;
+    for (const auto& other : pageRows)
+      if (other[0].size() > row[0].size() && other[0].ends_with(row[0])) inner.insert(row[0]);
   }
-  if (options.duplicateMode != 4 && page != file) {
-    for (const auto& row : file) std::fprintf(stderr, "file: %s | %s\n", row[0].c_str(), row[1].c_str());
+  const auto outer = [&](const Rows& rows) {
+    Rows kept;
+    for (const auto& row : rows)
+      if (!inner.count(row[0])) kept.push_back(row);
+    return kept;
+  };
+  const Rows page = outer(pageRows);
+  const Rows fileOuter = outer(file);
+  if (options.duplicateMode != 4 && page != fileOuter) {
+    for (const auto& row : fileOuter) std::fprintf(stderr, "file: %s | %s\n", row[0].c_str(), row[1].c_str());
     for (const auto& row : page) std::fprintf(stderr, "page: %s | %s\n", row[0].c_str(), row[1].c_str());
-    LT_CHECK(page == file);
+    LT_CHECK(page == fileOuter);
   }
 
   // Titles from a few offsets.
