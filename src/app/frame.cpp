@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/url_rewrite.h"
 #include "platform/ini.h"
@@ -357,6 +359,8 @@ ExportSource Frame::MainExportSource() const {
   return src;
 }
 
+static void PrepareListForSearch(MainList& list, const SearchOptions& o);
+
 void Frame::Start(const StartupState& startup) {
   startup_ = startup;
   driver_.currentFileText = startup.currentFileText;
@@ -384,21 +388,134 @@ void Frame::Start(const StartupState& startup) {
       break;
   }
   // Standard input is itself the run's search: starting the file search as
-  // well would clear what it found if it ended first.
+  // well would clear what it found if it ended first. A session saved from
+  // the command line is the list itself: nothing is searched.
   const int m = startup.automationMode;
   if ((m == 2 || m == 4 || m == 6 || m == 18 || m == 20 || m == 22) &&
-      startup.startAction != kStartStdin)
+      startup.startAction != kStartStdin && startup.startFile != kStartFileSession)
     post(msg::kAutomationStart);
 }
 
-void Frame::NotInThisBuild(std::string_view what) {
-  ui_.MessageBox(std::string(what) + " is not part of this build yet.", kProgramName,
-                 MsgIcon::kInformation, MsgButtons::kOk);
-  // A run that was to end by itself ends here instead of waiting.
+void Frame::EndUnattended(int status) {
   if (startup_.automationMode != 0 || startup_.hideWindow) {
-    exitCode_ = 2;
+    exitCode_ = status;
     closeRequested_ = true;
   }
+}
+
+// A path rather than an address: it names the local disk.
+static bool LooksLikeLocalPath(std::string_view text) {
+  return text.front() == '/' || text.front() == '~' || text.substr(0, 2) == "./" ||
+         text.substr(0, 3) == "../" || StartsWithFolded(text, "file:");
+}
+
+bool Frame::OpenHandedFile(const std::string& handed) {
+  const std::string text(TrimBlanks(handed));
+  if (text.empty()) {
+    ui_.MessageBox("No file or address was handed over to open.", kProgramName,
+                   MsgIcon::kInformation, MsgButtons::kOk);
+    return false;
+  }
+  if (list_.operationCode.load() != 0) return false;
+  FileInfo info;
+  if (StatPath(text, info, true)) {
+    if (info.type == FileType::kFile) {
+      OpenFilesOptions o;
+      o.paths = {text};
+      driver_.SelectFilesCommand(o);
+      return true;
+    }
+    if (info.type == FileType::kDirectory) {
+      // A folder: its own files, as a folder named on the command line.
+      driver_.SetSingleFile(text);
+      driver_.currentFileText = text;
+      PrepareListForSearch(list_, options_);
+      driver_.walkMode = kWalkDirectoryList;
+      driver_.StartDirectorySearch();
+      return true;
+    }
+  }
+  if (LooksLikeLocalPath(text) || text.size() > kMaxUrl) {
+    ui_.MessageBox(Format("Can not open %s !", text.c_str()), kProgramName, MsgIcon::kError,
+                   MsgButtons::kOk);
+    return false;
+  }
+  std::string url = text;
+  if (!StartsWithFolded(url, "http") && !StartsWithFolded(url, "ftp://")) url = "http://" + url;
+  if (readHandedUrl) return readHandedUrl(url);
+  return ReadInternetFile(url);
+}
+
+bool Frame::ReadInternetFile(const std::string& typed) {
+  ReadInternetFileSettings rs;
+  rs.tempRoot =
+      settings_.temporaryDir.empty() ? DetectSpecialFolders().temp : settings_.temporaryDir;
+  rs.timeoutSeconds = settings_.inet.timeoutSeconds;
+  rs.useProxy = settings_.inet.useProxy != 0 && !settings_.inet.proxyHistory.empty();
+  if (rs.useProxy) rs.proxy = settings_.inet.proxyHistory[0];
+  return internetFile_.Start(typed, rs);
+}
+
+int Frame::BatchDownloadHeadless(const std::string& words) {
+  // Failures read "linktrawl: reason", as every failure of a shell run.
+  const auto fail = [this](int status, const std::string& reason) {
+    ui_.MessageBox(reason, "linktrawl", MsgIcon::kError, MsgButtons::kOk);
+    return status;
+  };
+  const auto isAddress = [](std::string_view w) {
+    return StartsWithFolded(w, "http://") || StartsWithFolded(w, "https://") ||
+           StartsWithFolded(w, "ftp://");
+  };
+  std::vector<std::string> urls;
+  for (const std::string& word : SplitWords(words)) {
+    if (isAddress(word)) {
+      urls.push_back(word);
+      continue;
+    }
+    std::string text;
+    if (!ReadSmallFile(word, text, 16u << 20))
+      return fail(1, "cannot read " + word + ": " + std::strerror(errno));
+    std::size_t start = 0;
+    while (start < text.size()) {
+      std::size_t end = text.find_first_of("\r\n", start);
+      if (end == std::string::npos) end = text.size();
+      const std::string_view line = TrimBlanks(std::string_view(text).substr(start, end - start));
+      if (isAddress(line) && line.size() <= kMaxUrl) urls.emplace_back(line);
+      start = end + 1;
+    }
+  }
+  if (urls.empty())
+    return fail(2, "-bdown needs addresses (http://, https:// or ftp://) or a text file of them");
+  char cwd[4096];
+  if (getcwd(cwd, sizeof cwd) == nullptr || access(cwd, W_OK | X_OK) != 0)
+    return fail(1, std::string("cannot write to the working directory: ") + std::strerror(errno));
+
+  ListView rows;
+  SetupBatchDownloadList(rows);
+  for (const std::string& u : urls) {
+    const std::string_view cells[] = {u};
+    rows.InsertRow(rows.RowCount(), cells, 0, static_cast<std::uint32_t>(rows.RowCount()));
+  }
+  // The folder is the working directory; the other choices (Max.Size, the
+  // log, reflected paths, the proxy and the proxy list) are the settings'.
+  BatchDownloadSettings settings = DownloadSettings();
+  settings.directory = cwd;
+  const InetSettings& inet = settings_.inet;
+  BatchDownloader downloader(rows);
+  downloader.hooks.retries = [&inet] { return inet.downloadRetries; };
+  downloader.hooks.nextProxy = [this] { return NextListProxy(); };
+  downloader.hooks.dropProxy = [this](const std::string& p) { DropListProxy(p); };
+  BatchDownloadEnd end;
+  downloader.hooks.ended = [&](const BatchDownloadEnd& e) { end = e; };
+  if (!downloader.Start(0, settings)) return fail(1, "the batch download could not start");
+  downloader.Wait();
+  if (!end.ok && !end.message.empty()) return fail(1, end.message);
+  // The rows left are the addresses that were not stored.
+  for (int r = 0; r < rows.RowCount(); ++r) {
+    const std::string why = rows.CellText(r, 1);
+    fail(1, rows.CellText(r, 0) + ": " + (why.empty() ? "Can not open Url !" : why));
+  }
+  return rows.RowCount() == 0 ? 0 : 1;
 }
 
 // Takes over the search options into the list state and builds its columns.
@@ -551,6 +668,8 @@ int Frame::RunJobHeadless(const std::string& path) {
 void Frame::AutomationEnd() {
   const int mode = startup_.automationMode;
   closeRequested_ = true;
+  // The worker that asked for the end may still be leaving.
+  list_.WaitForWorker();
   if (driver_.inputFailed) {  // said already; the target stays as it was
     exitCode_ = 1;
     return;
@@ -586,13 +705,21 @@ void Frame::HandleMessage(int message, std::intptr_t wparam, std::intptr_t lpara
       driver_.StdinSearch(0);
       break;
     case msg::kStartupMenus:
+      // The window's start shows the proxy in use (a run that saves and
+      // ends keeps its status for the export's description).
+      if (startup_.automationMode == 0 && !startup_.hideWindow &&
+          settings_.inet.useProxy != 0 && !settings_.inet.proxyHistory.empty())
+        list_.SetStatusText(Format("Proxy: %s", settings_.inet.proxyHistory[0].c_str()), 0, 0);
+      ui_.SearchOptionsChanged();
+      break;
     case msg::kSearchBarChanged:
       ui_.SearchOptionsChanged();
       break;
     case msg::kRecentDocumentsDone:
       break;
     case msg::kRebuildDomains:
-      NotInThisBuild("Rebuilding the domain view");
+      // The domain view belongs to the window (which handles this message
+      // itself); a run without one saves the list, which needs no domains.
       break;
     case msg::kDomainSelect:
       break;
@@ -600,20 +727,48 @@ void Frame::HandleMessage(int message, std::intptr_t wparam, std::intptr_t lpara
       LoadSessionFile(startup_.handOverPath);
       break;
     case msg::kLoadStartFile:
-      if (startup_.startFile == kStartFileSession)
-        LoadSessionFile(startup_.startFilePath);
-      else if (startup_.startFile == kStartFileSearchSettings)
-        LoadSearchSettings(startup_.startFilePath);
-      else if (runJob)
+      if (startup_.startFile == kStartFileSession) {
+        if (SavesText(startup_.automationMode) || SavesHtml(startup_.automationMode)) {
+          // A session saved from the command line: its rows are the list.
+          session_.commandLineTask = true;
+          session_.continueCommandLine = [this] {
+            ui_.PostPrivateMessage(msg::kAutomationEnd, 0, 0);
+          };
+          // Not remembered among the recent sessions: a shell run leaves
+          // the user's menus alone.
+          session_.sessionPath = startup_.startFilePath;
+          session_.transferFile = false;
+          if (!LoadSession(session_, kLoadReplace, false)) {
+            ui_.MessageBox("Could not load session from file !", kProgramName,
+                           MsgIcon::kError, MsgButtons::kOk);
+            session_.commandLineTask = false;
+            session_.continueCommandLine = nullptr;
+            EndUnattended(1);
+          }
+        } else {
+          LoadSessionFile(startup_.startFilePath);
+        }
+      } else if (startup_.startFile == kStartFileSearchSettings) {
+        if (!LoadSearchSettings(startup_.startFilePath)) EndUnattended(1);
+      } else if (runJob) {
         runJob(startup_.startFilePath);
-      else
-        NotInThisBuild("Running a job file");
+      } else if (SavesText(startup_.automationMode) || SavesHtml(startup_.automationMode)) {
+        exitCode_ = RunJobHeadless(startup_.startFilePath);
+        closeRequested_ = true;
+      } else {
+        ui_.MessageBox(Format("A job file runs in its window, or without one when its list is "
+                              "saved: linktrawl -job %s -save2 FILE",
+                              startup_.startFilePath.c_str()),
+                       kProgramName, MsgIcon::kInformation, MsgButtons::kOk);
+        EndUnattended(2);
+      }
       break;
     case msg::kOpenHandedFile:
-      NotInThisBuild("Opening a handed-over file or address");
+      OpenHandedFile(startup_.handOverPath);
       break;
     case msg::kBatchDownload:
-      NotInThisBuild("Batch download");
+      exitCode_ = BatchDownloadHeadless(startup_.selection);
+      closeRequested_ = true;
       break;
     case msg::kJoinDownloads: {
       // A join handed over at start runs without the window and ends.
@@ -625,7 +780,11 @@ void Frame::HandleMessage(int message, std::intptr_t wparam, std::intptr_t lpara
       break;
     }
     case msg::kTextPaneOpen:
-      NotInThisBuild("The text pane");
+      // Only a window has a text pane (which handles this message itself).
+      ui_.MessageBox(Format("The text pane needs a window: linktrawl txt_pane %s",
+                            startup_.handOverPath.c_str()),
+                     kProgramName, MsgIcon::kInformation, MsgButtons::kOk);
+      EndUnattended(2);
       break;
     case kMsgFetchDone: {
       // The fetched page is searched like a file, its links resolved
@@ -683,12 +842,12 @@ void Frame::DropFiles(const std::vector<std::string>& dropped) {
     list_.ShowRowCount(-1);
     return;
   }
-  // One settings-shaped file is loaded instead of searched.
+  // One session, search-settings or job file is loaded instead of searched.
   StartupState probe;
   if (paths.size() == 1 && types[0] == FileType::kFile) {
     ParseCommandLine("\"" + paths[0] + "\"", probe);
-    if (probe.startFile == kStartFileSession) {
-      startup_.startFile = kStartFileSession;
+    if (probe.startFile != kStartFileNone) {
+      startup_.startFile = probe.startFile;
       startup_.startFilePath = paths[0];
       ui_.PostPrivateMessage(msg::kLoadStartFile, 0, 0);
       return;
@@ -852,18 +1011,27 @@ bool Frame::Command(int id) {
                  });
       return true;
     case cmd::kReadInternetFile: {
-      ReadInternetFileSettings rs;
-      rs.tempRoot = settings_.temporaryDir.empty() ? DetectSpecialFolders().temp
-                                                   : settings_.temporaryDir;
-      rs.timeoutSeconds = settings_.inet.timeoutSeconds;
-      rs.useProxy = settings_.inet.useProxy != 0 && !settings_.inet.proxyHistory.empty();
-      if (rs.useProxy) rs.proxy = settings_.inet.proxyHistory[0];
       const std::string typed = options_.userString;
-      if (internetFile_.Start(typed, rs) || !internetFile_.localPath().empty()) {
+      if (ReadInternetFile(typed) || !internetFile_.localPath().empty()) {
         // The address (or the path) goes into the search box's history.
         PushHistory(settings_.userStrings, CutCell(typed));
         ui_.SearchOptionsChanged();
       }
+      return true;
+    }
+    case cmd::kReadClipboard: {
+      // The clipboard's text is searched as standard input is.
+      std::string text;
+      if (!ui_.GetClipboardText(text) || TrimBlanks(text).empty()) {
+        ui_.MessageBox("The clipboard holds no text to search.", kProgramName,
+                       MsgIcon::kInformation, MsgButtons::kOk);
+        return true;
+      }
+      PrepareListForSearch(list_, options_);
+      driver_.currentFileText = "Clipboard";
+      if (!driver_.TextSearch(text))
+        ui_.MessageBox("Can not read the Clipboard !", kProgramName, MsgIcon::kError,
+                       MsgButtons::kOk);
       return true;
     }
     case cmd::kEditOptions: {

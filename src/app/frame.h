@@ -72,6 +72,7 @@ inline constexpr int kSettingsSaveNow = 5400;
 inline constexpr int kSettingsSaveAs = 5410;
 inline constexpr int kSettingsLoad = 5420;
 inline constexpr int kReadInternetFile = 1412;
+inline constexpr int kReadClipboard = 1410;
 }  // namespace cmd
 
 // Private messages of the main window.
@@ -195,8 +196,26 @@ class Frame {
   // after the question; false when refused.
   bool WipeOut(bool selectedOnly);
 
-  // A job file given at start in the window (unset: not part of this build).
+  // A job file given at start in the window (its crawl window). Unset (no
+  // window): the job runs to its end when the run saves its list, else the
+  // user is told how to run it.
   std::function<void(const std::string& path)> runJob;
+  // A file or address handed over at start (":CM1:"): an existing file or
+  // folder is searched; a path that does not exist is refused with a
+  // message; any other text is an address ("http://" put in front when it
+  // starts with neither "http" nor "ftp://"), read by readHandedUrl (the
+  // window's one-page reader) or, unset, by "Read &Internet File". False
+  // when nothing was started.
+  bool OpenHandedFile(const std::string& handed);
+  std::function<bool(const std::string& url)> readHandedUrl;
+  // "Read &Internet File" of an address or a local path; false when it
+  // could not start (the user has been told).
+  bool ReadInternetFile(const std::string& typed);
+  // "-bdown": the batch download of the addresses given (and of the text
+  // files of addresses named), into the working directory, without a
+  // window. The exit status: 0 every file stored, 1 some were not (each
+  // named on the UI port with its reason), 2 no address was given.
+  int BatchDownloadHeadless(const std::string& words);
 
   ListSorter& sorter() { return sorter_; }
   ListTools& tools() { return tools_; }
@@ -250,7 +269,8 @@ class Frame {
  private:
   void AutomationStart();
   void AutomationEnd();
-  void NotInThisBuild(std::string_view what);
+  // Ends a run that was to end by itself (the exit status given).
+  void EndUnattended(int status);
   bool LoadSessionFile(const std::string& path);
   void BindSettings(bool textPaneOnly);
   void SettingsMessage(bool saved);
@@ -259,6 +279,9 @@ class Frame {
   void InstallBookmarkCommands();
   void InstallToolCommands();
   void InstallFileCommands();
+  // The file tools need a list of files (rows with a "File" column); else
+  // the user is asked to make one first. False: refused.
+  bool NeedFileList();
   bool ChoosePath(const char* title, const char* filter, const std::string& start, bool folder,
                   std::string& chosen);
   // Runs a reader on the list's worker (operationCode 7) and reports the

@@ -15,6 +15,7 @@ namespace lt {
 namespace {
 
 constexpr int kWipeOutSelected = 5207;
+constexpr const char* kMsgFirstFileList = "Please first create/load a File List !";
 
 // Runs `body` on the list's worker under `code`; false when another
 // operation runs or no worker could start.
@@ -68,9 +69,22 @@ bool Frame::WipeOut(bool selectedOnly) {
   return started;
 }
 
+bool Frame::NeedFileList() {
+  if (list_.operationCode.load() != 0) return false;  // busy: refused silently
+  if (list_.view().RowCount() > 0 && FileColumnOf(list_) >= 0) return true;
+  ui_.MessageBox(kMsgFirstFileList, kProgramName, MsgIcon::kInformation, MsgButtons::kOk);
+  return false;
+}
+
 void Frame::InstallFileCommands() {
   commandHandlers[1479] = [this] {  // "Compute/&Verify MD5 Sums"
-    if (!CanComputeFileSums(list_)) return;
+    // The sums are of the files of a file list (or of its MD5 and
+    // duplicate forms): any other list is asked to become one first.
+    if (list_.operationCode.load() != 0) return;
+    if (!CanComputeFileSums(list_)) {
+      ui_.MessageBox(kMsgFirstFileList, kProgramName, MsgIcon::kInformation, MsgButtons::kOk);
+      return;
+    }
     RunOnWorker(list_, 1, [this] { ComputeFileSums(list_); });
   };
   commandHandlers[2101] = [this] {  // "Compute &MD5 sum" (lines)
@@ -88,7 +102,7 @@ void Frame::InstallFileCommands() {
     RunOnWorker(list_, 1, [this, o] { FindDuplicateFiles(list_, o); });
   };
   commandHandlers[1475] = [this] {  // "Compare &List to Disk Files"
-    if (list_.operationCode.load() != 0) return;
+    if (!NeedFileList()) return;
     if (!CanCompareList(list_)) {
       if (list_.view().RowCount() > 0 && IsFileListKind(list_.ListKind))
         ui_.MessageBox(kMsgNoFileColumn, kProgramName, MsgIcon::kWarning, MsgButtons::kOk);
@@ -101,7 +115,7 @@ void Frame::InstallFileCommands() {
     StartRefreshFileList(list_);
   };
   commandHandlers[1476] = [this] {  // "Create &Batch File"
-    if (list_.operationCode.load() != 0 || list_.view().RowCount() == 0) return;
+    if (!NeedFileList()) return;
     if (!Ask("CREATEBATCHDLG", batchOptions)) return;
     PathChoiceOptions o;
     o.title = "Save Batch File";

@@ -17,6 +17,7 @@
 #include "app/frame.h"
 #include "net/download.h"
 #include "platform/files.h"
+#include "persist/settings.h"
 #include "platform/ini.h"
 #include "platform/text.h"
 #include "platform/ui_headless.h"
@@ -31,6 +32,7 @@ constexpr const char* kHelp =
     "Usage: linktrawl [PATH...] [-save2 FILE | -saveh2 FILE]\n"
     "       linktrawl -stdin [-save2 FILE | -saveh2 FILE]\n"
     "       linktrawl \"FILE.ltp\" | \"FILE.lts\" | \"FILE.ltj\" | -job FILE.ltj\n"
+    "       linktrawl FILE.ltp -save2 FILE | FILE.lts PATH... -save2 FILE\n"
     "       linktrawl -bdown URL... | -join PATH | txt_pane [FILE]\n"
     "\n"
     "Finds URLs in files, in the files of directories (one level) and in\n"
@@ -42,6 +44,9 @@ constexpr const char* kHelp =
     "                 (FILE \"-\" writes to standard output; a bare name is\n"
     "                 taken in the working directory)\n"
     "  -stdin         read standard input (with -save2 or -saveh2: from a pipe)\n"
+    "  FILE.ltp       with -save2/-saveh2: save the rows of a saved session\n"
+    "  FILE.lts PATH  with -save2/-saveh2: search PATH... with the search\n"
+    "                 settings saved in FILE.lts\n"
     "  -bdown URL...  download the addresses (http, https, ftp; a word naming a\n"
     "                 text file adds the addresses it lists, one per line) into\n"
     "                 the working directory, without a window; exit status 0\n"
@@ -51,7 +56,7 @@ constexpr const char* kHelp =
     "  --version      the version\n"
     "\n"
     "Exit status: 0 saved, 1 the search or the save failed (the reason is on\n"
-    "standard error), 2 the command line needs something this build lacks.\n";
+    "standard error), 2 the command line is not one of these forms.\n";
 
 // Private messages posted by the frame and its workers, carried out on the
 // main thread in order.
@@ -162,68 +167,78 @@ int RunJob(const AppPaths& paths, const StartupState& st) {
   return frame.RunJobHeadless(st.startFilePath);
 }
 
-bool IsDownloadAddress(std::string_view w) {
-  return StartsWithFolded(w, "http://") || StartsWithFolded(w, "https://") ||
-         StartsWithFolded(w, "ftp://");
-}
-
 // "-bdown": the batch download of the addresses given, without a window.
 // The files go to the working directory (the program's data folder) under
 // the batch's own names; a name already taken gets a free one.
 int RunBatchDownload(const AppPaths& paths, const StartupState& st) {
-  std::vector<std::string> urls;
-  for (const std::string& word : SplitWords(st.selection)) {
-    if (IsDownloadAddress(word)) {
-      urls.push_back(word);
-      continue;
-    }
-    std::string text;
-    if (!ReadSmallFile(word, text, 16u << 20))
-      return Fail(1, "cannot read " + word + ": " + std::strerror(errno));
-    std::size_t start = 0;
-    while (start < text.size()) {
-      std::size_t end = text.find_first_of("\r\n", start);
-      if (end == std::string::npos) end = text.size();
-      const std::string_view line = TrimBlanks(std::string_view(text).substr(start, end - start));
-      if (IsDownloadAddress(line) && line.size() <= kMaxUrl) urls.emplace_back(line);
-      start = end + 1;
-    }
-  }
-  if (urls.empty())
-    return Fail(2, "-bdown needs addresses (http://, https:// or ftp://) or a text file of them");
-  char cwd[4096];
-  if (getcwd(cwd, sizeof cwd) == nullptr || access(cwd, W_OK | X_OK) != 0)
-    return Fail(1, std::string("cannot write to the working directory: ") + std::strerror(errno));
-
   HeadlessUi ui(std::cerr);
   Frame frame(ui, paths);
-  const InetSettings& inet = frame.settings().inet;
-  ListView list;
-  SetupBatchDownloadList(list);
-  for (const std::string& u : urls) {
-    const std::string_view cells[] = {u};
-    list.InsertRow(list.RowCount(), cells, 0, static_cast<std::uint32_t>(list.RowCount()));
+  return frame.BatchDownloadHeadless(st.selection);
+}
+
+// The type of a settings-shaped file ("[LTSfile]" U0; 100 for an
+// "[RPLfile]"), or -1 when the file is none.
+int SettingsShapedType(const std::string& path) {
+  std::string head;
+  if (path.empty() || !ReadFileHead(path, head, 64 * 1024)) return -1;
+  IniFile ini;
+  ini.Parse(head);
+  return SettingsFileType(ini, kPurposeSearchSettingsLoad);
+}
+
+// A session, search-settings or job file named on a command line that saves
+// its list. A session's rows are the list; search settings are loaded, then
+// the other paths named are searched with them; a job runs. -1 when the
+// first path named is no such file.
+int RunSettingsFileHeadless(const AppPaths& paths, const std::vector<std::string>& args,
+                            StartupState st) {
+  const std::vector<std::string> named = NamedPaths(st);
+  const std::string file =
+      st.startFile != kStartFileNone ? st.startFilePath : (named.empty() ? "" : named.front());
+  const int type = SettingsShapedType(file);
+  if (type < 0) return -1;
+  const bool text = !st.saveTextPath.empty();
+  switch (type) {
+    case 3:
+    case 100:
+      st.startFile = kStartFileSession;
+      st.startFilePath = file;
+      st.automationMode = text ? 4 : 6;
+      st.selection.clear();
+      st.selectedFileCount = 0;
+      return RunHeadless(paths, st);
+    case 4:
+      st.startFile = kStartFileJob;
+      st.startFilePath = file;
+      st.automationMode = text ? 36 : 38;
+      return RunJob(paths, st);
+    case 5:
+      return Fail(2, file + " holds the settings of Parse Text files, not a search");
+    default:
+      break;
   }
-  // The folder is the working directory; the other choices (Max.Size, the
-  // log, reflected paths, the proxy and the proxy list) are the settings'.
-  BatchDownloadSettings settings = frame.DownloadSettings();
-  settings.directory = cwd;
-  BatchDownloader downloader(list);
-  downloader.hooks.retries = [&inet] { return inet.downloadRetries; };
-  downloader.hooks.nextProxy = [&frame] { return frame.NextListProxy(); };
-  downloader.hooks.dropProxy = [&frame](const std::string& p) { frame.DropListProxy(p); };
-  BatchDownloadEnd end;
-  downloader.hooks.ended = [&](const BatchDownloadEnd& e) { end = e; };
-  if (!downloader.Start(0, settings)) return Fail(1, "the batch download could not start");
-  downloader.Wait();
-  if (!end.ok && !end.message.empty()) return Fail(1, end.message);
-  // The rows left are the addresses that were not stored.
-  for (int r = 0; r < list.RowCount(); ++r) {
-    const std::string why = list.CellText(r, 1);
-    std::fprintf(stderr, "linktrawl: %s: %s\n", list.CellText(r, 0).c_str(),
-                 why.empty() ? "Can not open Url !" : why.c_str());
+  // Search settings: the rest of the command line is the search.
+  std::vector<std::string> rest;
+  bool dropped = false;
+  for (const std::string& a : args) {
+    if (!dropped && a == file) {
+      dropped = true;
+      continue;
+    }
+    rest.push_back(a);
   }
-  return list.RowCount() == 0 ? 0 : 1;
+  StartupState search;
+  ParseStartup(CommandLineFromArgs(rest), "0", search);
+  if (!SavesText(search.automationMode) && !SavesHtml(search.automationMode)) {
+    const std::vector<std::string> others = NamedPaths(search);
+    if (others.empty())
+      return Fail(2, file + " holds search settings: name the files or directories to search "
+                            "after it, before -save2 or -saveh2");
+    return Fail(1, "nothing to search: " + others.front() + " does not exist");
+  }
+  search.startFile = kStartFileSearchSettings;
+  search.startFilePath = file;
+  return RunHeadless(paths, search);
 }
 
 }  // namespace
@@ -259,21 +274,26 @@ int ProgramEntry(int argc, char** argv, WindowRunner runWindow) {
     return frame.JoinDownloadedPages(st.selection) > 0 ? 0 : 1;
   }
   if (saves && st.startFile == kStartFileJob) return RunJob(paths, st);
+  if (wantsSave && !st.invalid && st.startFile != kStartFileJob) {
+    // A session or search-settings file first on the line.
+    const int status = RunSettingsFileHeadless(paths, args, st);
+    if (status >= 0) return status;
+  }
   if (saves) return RunHeadless(paths, st);
   if (wantsSave) {
     if (st.invalid)
       return Fail(2, "the command line holds a character that no path may hold (? * \" < > |)");
     if (st.startFile != kStartFileNone)
-      return Fail(2, "loading a settings or session file is not part of this build yet");
+      return Fail(1, "cannot read " + st.startFilePath);
     const std::vector<std::string> named = NamedPaths(st);
     if (named.empty()) return Fail(2, "nothing to search: give files or directories before -save2");
     return Fail(1, "nothing to search: " + named.front() + " does not exist");
   }
   if (runWindow) return runWindow(paths, st, argc, argv);
   return Fail(2,
-              "the main window is not part of this build yet. To search from the shell, end "
-              "the command line with -save2 FILE (text) or -saveh2 FILE (HTML report); see "
-              "linktrawl --help.");
+              "this command line opens the main window, which this program was built without. "
+              "To search from the shell, end the command line with -save2 FILE (text) or "
+              "-saveh2 FILE (HTML report); see linktrawl --help.");
 }
 
 }  // namespace lt

@@ -81,6 +81,11 @@ class UiPort {
 
   // Puts text on the clipboard; false when it could not be placed there.
   virtual bool SetClipboardText(std::string_view text) = 0;
+  // The clipboard's text (UTF-8); false when it holds none.
+  virtual bool GetClipboardText(std::string& text) {
+    text.clear();
+    return false;
+  }
 
   // Whether Esc was pressed since the last call (the question of a sort that
   // the user may stop with Esc). Reading it clears it.

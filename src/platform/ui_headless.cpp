@@ -131,6 +131,12 @@ bool HeadlessUi::SetClipboardText(std::string_view text) {
   return true;
 }
 
+bool HeadlessUi::GetClipboardText(std::string& text) {
+  std::lock_guard lk(mu_);
+  text = clipboard_;
+  return !text.empty();
+}
+
 std::string HeadlessUi::ClipboardText() const {
   std::lock_guard lk(mu_);
   return clipboard_;

@@ -53,6 +53,7 @@ class HeadlessUi : public UiPort {
   bool AskDialog(std::string_view dialog, DialogOptions& options) override;
   // Without a desktop the clipboard is kept here.
   bool SetClipboardText(std::string_view text) override;
+  bool GetClipboardText(std::string& text) override;
   std::string ClipboardText() const;
 
  private:

@@ -148,7 +148,7 @@ static void TakeOverOptions(SearchDriver& d) {
 bool SearchDriver::PrepareSearch() {
   SetSearchKind(list_.searchForKind, options_, kindState_);
   if (list_.searchForKind >= 4 && list_.ListKind != 14 && !seams.scanItems) {
-    ui().MessageBox("The item search is not part of this build yet.", kProgramName,
+    ui().MessageBox("No scanner is installed for this search kind.", kProgramName,
                     MsgIcon::kInformation, MsgButtons::kOk);
     return false;
   }

@@ -163,7 +163,13 @@ class SearchDriver {
   void StartFileSearch();
   void StartDirectorySearch();
   void SearchFilesFromList();
-  void StdinSearch(int fd = 0);
+  // Reads fd like standard input; closeAtEnd: the search owns fd and
+  // closes it when done (or when it could not start).
+  void StdinSearch(int fd = 0, bool closeAtEnd = false);
+  // "Read from &Clipboard": the text searched as standard input is, for the
+  // list's search-for kind. False (nothing changed) when a run is going on
+  // or the text could not be handed to the reader.
+  bool TextSearch(std::string_view text);
   void StopCommand();
   void SkipFileCommand();
   void ReportSearchResult(int count, int appendMode);
@@ -224,7 +230,7 @@ class SearchDriver {
   void WalkTrash();
   void ReparseWorker();
   void RecentDocumentsWorker();
-  void StdinWorker(int fd);
+  void StdinWorker(int fd, bool closeAtEnd);
   void StartPreset(int kind, int mode, const std::string& folder, std::string_view status);
   std::string RelativePath(const std::string& path) const;
   bool PrepareSearch();

@@ -2,6 +2,7 @@
 // hands each over to the scanner on the list's worker thread, which reads the
 // blocks as one stream (so a URL split across two blocks is still found).
 #include <poll.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -158,11 +159,14 @@ class StdinReader : public ByteStream {
   long long end_ = 0;
 };
 
-void SearchDriver::StdinSearch(int fd) {
-  if (list_.operationCode.load() != 0) return;
-  if (seams.firstSlotFree && !seams.firstSlotFree()) return;
+void SearchDriver::StdinSearch(int fd, bool closeAtEnd) {
+  const auto release = [&] {
+    if (closeAtEnd) close(fd);
+  };
+  if (list_.operationCode.load() != 0) return release();
+  if (seams.firstSlotFree && !seams.firstSlotFree()) return release();
   int idle = 0;
-  if (!list_.operationCode.compare_exchange_strong(idle, kOpStdin)) return;
+  if (!list_.operationCode.compare_exchange_strong(idle, kOpStdin)) return release();
   hitCount = 0;
   searchFromFiles = true;
   selectedFileCount = 2;
@@ -171,14 +175,46 @@ void SearchDriver::StdinSearch(int fd) {
   if (!PrepareSearch()) {
     list_.operationCode.store(0);
     htmlMode = false;
-    return;
+    return release();
   }
-  if (!StartWorker([this, fd] { StdinWorker(fd); })) {
+  if (!StartWorker([this, fd, closeAtEnd] { StdinWorker(fd, closeAtEnd); })) {
     ui().MessageBox("Can not create Thread !", kProgramName, MsgIcon::kWarning, MsgButtons::kOk);
+    release();
   }
 }
 
-void SearchDriver::StdinWorker(int fd) {
+bool SearchDriver::TextSearch(std::string_view text) {
+  if (list_.operationCode.load() != 0) return false;
+  // The text goes into an anonymous in-memory file, which the standard
+  // input reader takes like a pipe that has been written and closed.
+  const int fd = memfd_create("linktrawl-text", MFD_CLOEXEC);
+  if (fd < 0) return false;
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      close(fd);
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (lseek(fd, 0, SEEK_SET) != 0) {
+    close(fd);
+    return false;
+  }
+  StdinSearch(fd, true);
+  return true;
+}
+
+void SearchDriver::StdinWorker(int fd, bool closeAtEnd) {
+  struct CloseAtEnd {
+    int fd;
+    bool on;
+    ~CloseAtEnd() {
+      if (on) close(fd);
+    }
+  } closer{fd, closeAtEnd};
   StdinReader reader(*this, fd);
   std::thread readerThread;
   try {

@@ -140,14 +140,21 @@ TEST_F(FrameTest, ScannersAndSessionsThroughTheFrame) {
   EXPECT_EQ(frame_.list().view().RowCount(), 1);
 }
 
-TEST_F(FrameTest, LaterWorkIsNamedNotPretended) {
+// Starts that need the window say what to do instead; a handler installed
+// by the window takes the message over.
+TEST_F(FrameTest, StartsWithoutAWindowSayWhatToDo) {
   StartupState st;
   st.startFile = kStartFileJob;
   st.startFilePath = "/x.ltj";
   frame_.Start(st);
   frame_.HandleMessage(msg::kLoadStartFile, 0, 0);
-  ASSERT_EQ(ui_.messages().size(), 1u);
-  EXPECT_EQ(ui_.messages()[0].text, "Running a job file is not part of this build yet.");
+  frame_.HandleMessage(msg::kTextPaneOpen, 0, 0);
+  frame_.HandleMessage(msg::kRebuildDomains, 0, 0);  // the domains are the window's
+  ASSERT_EQ(ui_.messages().size(), 2u);
+  EXPECT_EQ(ui_.messages()[0].text,
+            "A job file runs in its window, or without one when its list is saved: "
+            "linktrawl -job /x.ltj -save2 FILE");
+  EXPECT_NE(ui_.messages()[1].text.find("linktrawl txt_pane"), std::string::npos);
   EXPECT_FALSE(frame_.closeRequested());  // an interactive start stays open
 
   bool handled = false;
@@ -156,6 +163,95 @@ TEST_F(FrameTest, LaterWorkIsNamedNotPretended) {
   };
   frame_.HandleMessage(msg::kLoadStartFile, 0, 0);
   EXPECT_TRUE(handled);
+}
+
+// "Read from &Clipboard": the clipboard's text is searched for the kind of
+// the search bar, as standard input is; an empty clipboard changes nothing.
+TEST_F(FrameTest, ReadFromClipboard) {
+  ui_.SetDialogFiller([&](std::string_view name, DialogOptions& o) {
+    if (name != "OPENFILES") return false;
+    dynamic_cast<OpenFilesOptions&>(o).paths = {Path("a.txt")};
+    return true;
+  });
+  ASSERT_TRUE(frame_.Command(cmd::kSelectFiles));
+  frame_.list().WaitForWorker();
+  ASSERT_EQ(frame_.list().view().RowCount(), 2);
+
+  EXPECT_TRUE(frame_.Command(cmd::kReadClipboard));
+  EXPECT_EQ(ui_.messages().back().text, "The clipboard holds no text to search.");
+  EXPECT_EQ(frame_.list().view().RowCount(), 2);  // nothing changed
+
+  // A large text, so an address lies across the reader's blocks.
+  std::string text(5000, ' ');
+  text.replace(1015, 30, "https://over.example.org/edge ");
+  text += "ftp://files.example.net/pub <a href=\"http://c.example/z\">z</a>";
+  ui_.SetClipboardText(text);
+  ASSERT_TRUE(frame_.Command(cmd::kReadClipboard));
+  frame_.list().WaitForWorker();
+  std::vector<std::string> rows;
+  for (int r = 0; r < frame_.list().view().RowCount(); ++r)
+    rows.push_back(frame_.list().view().CellText(r, 0));
+  EXPECT_EQ(rows, (std::vector<std::string>{"ftp://files.example.net/pub", "http://c.example/z",
+                                            "https://over.example.org/edge"}));
+  EXPECT_EQ(frame_.list().operationCode.load(), 0);
+
+  // The kind of the search bar: e-mail addresses.
+  frame_.options().searchForKind = 6;
+  ui_.SetClipboardText("write to ann@mail.example.org, not http://x.example/");
+  ASSERT_TRUE(frame_.Command(cmd::kReadClipboard));
+  frame_.list().WaitForWorker();
+  ASSERT_EQ(frame_.list().view().RowCount(), 1);
+  EXPECT_EQ(frame_.list().view().CellText(0, 0), "ann@mail.example.org");
+}
+
+// A file or address handed over by a running window (":CM1:").
+TEST_F(FrameTest, HandedOverFileOrAddress) {
+  std::vector<std::string> read;
+  frame_.readHandedUrl = [&](const std::string& url) {
+    read.push_back(url);
+    return true;
+  };
+  struct Case {
+    std::string handed;
+    std::vector<std::string> read;  // the addresses read
+    int rows;                       // rows of the list after it
+    std::string message;            // the last message, if any
+  } cases[] = {
+      {"example.org/page", {"http://example.org/page"}, 0, ""},
+      {"ftp://files.example.net/x", {"ftp://files.example.net/x"}, 0, ""},
+      {"https://secure.example.org/", {"https://secure.example.org/"}, 0, ""},
+      {Path("a.txt"), {}, 2, "2 Urls found !"},  // an existing file is searched
+      {Path("missing.txt"), {}, 0, "Can not open " + Path("missing.txt") + " !"},
+      {"  ", {}, 0, "No file or address was handed over to open."},
+  };
+  for (const Case& c : cases) {
+    read.clear();
+    frame_.list().ClearMainList(0);
+    const std::size_t before = ui_.messages().size();
+    StartupState st;
+    st.startAction = kStartOpenFile;
+    st.handOverPath = c.handed;
+    frame_.Start(st);
+    frame_.HandleMessage(msg::kOpenHandedFile, 0, 0);
+    frame_.list().WaitForWorker();
+    EXPECT_EQ(read, c.read) << c.handed;
+    EXPECT_EQ(frame_.list().view().RowCount(), c.rows) << c.handed;
+    if (c.message.empty())
+      EXPECT_EQ(ui_.messages().size(), before) << c.handed;
+    else
+      EXPECT_EQ(ui_.messages().back().text, c.message) << c.handed;
+  }
+}
+
+// The file tools ask for a file list first, instead of doing nothing.
+TEST_F(FrameTest, FileToolsAskForAFileList) {
+  for (int id : {1479, 1475, 1476}) {
+    frame_.list().ClearMainList(0);
+    const std::size_t before = ui_.messages().size();
+    frame_.Command(id);
+    ASSERT_EQ(ui_.messages().size(), before + 1) << id;
+    EXPECT_EQ(ui_.messages().back().text, "Please first create/load a File List !") << id;
+  }
 }
 
 TEST(AppPathsTest, ProgramDirectoryChoice) {

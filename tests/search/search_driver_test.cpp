@@ -72,7 +72,7 @@ TEST_F(FileSearchTest, ItemKindsWithoutTheItemScannerAreRefused) {
   options_.searchForKind = 6;
   SearchFiles({Write("a.txt", "x@y.example")});
   EXPECT_EQ(MessageTexts(),
-            (std::vector<std::string>{"The item search is not part of this build yet."}));
+            (std::vector<std::string>{"No scanner is installed for this search kind."}));
   EXPECT_EQ(list_.operationCode.load(), 0);
 
   // Through the seam the driver passes the file and reports items.

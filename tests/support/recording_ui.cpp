@@ -143,6 +143,12 @@ bool RecordingUi::SetClipboardText(std::string_view text) {
   return true;
 }
 
+bool RecordingUi::GetClipboardText(std::string& text) {
+  std::lock_guard lk(mu_);
+  text = clipboard_;
+  return !text.empty();
+}
+
 std::string RecordingUi::clipboard() const {
   std::lock_guard lk(mu_);
   return clipboard_;

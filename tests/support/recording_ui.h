@@ -63,6 +63,7 @@ class RecordingUi : public UiPort {
   void PostPrivateMessage(int message, std::intptr_t wparam, std::intptr_t lparam) override;
   bool AskDialog(std::string_view dialog, DialogOptions& options) override;
   bool SetClipboardText(std::string_view text) override;
+  bool GetClipboardText(std::string& text) override;
 
   // Fills dialogs instead of the queued answers (name, options -> confirm).
   void SetDialogFiller(std::function<bool(std::string_view, DialogOptions&)> filler);

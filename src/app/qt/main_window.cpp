@@ -86,7 +86,7 @@ const std::set<int> kFrameCommands = {1530, 1531, 1532, 1534, 1400, 1405, 1454, 
                                       1482, 5201, 5202, 1455, 6214, 6215, 6216, 6217, 6218, 6219,
                                       1545, 1439, 4223, 4224, 4225, 4226, 4227, 1456, 5400, 5410, 5420, 1412,
                                       1500, 1551, 1552, 1553, 1554, 1555, 1557, 1442, 1515, 1516, 1517,
-                                      1519, 1501, 6424};
+                                      1519, 1501, 6424, 1410};
 // Commands the window carries out itself.
 const std::set<int> kWindowCommands = {1434, 1435, 1445, 1450, 1451, 1453, 1458, 1488, 1544, 1540,
                                        1542, 6200, 6202, 6204, 6206, 6208, 6210, 6212, 2114, 1518,
@@ -200,6 +200,17 @@ MainWindow::MainWindow(Frame& frame, QtUi& ui, int windowMode)
   };
   ui_.SetDialogContext(context);
   BuildCentral();
+  {
+    // The second image of "Search Options": its icon with a red mark.
+    QPixmap marked = ToolbarIcon(cmd::kSearchOptions).pixmap(32, 32);
+    QPainter painter(&marked);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::white, 2));
+    painter.setBrush(QColor(0xd0, 0x20, 0x20));
+    painter.drawEllipse(QRectF(15, 15, 15, 15));
+    painter.end();
+    restrictionsOnIcon_ = QIcon(marked);
+  }
   BuildMenus();
   BuildToolbar();
   if (!textPaneMode_) BuildSearchBar();
@@ -215,6 +226,7 @@ MainWindow::MainWindow(Frame& frame, QtUi& ui, int windowMode)
   };
   frame_.session().openCrawlerForSession = [this] { RestoreCrawlerSession(); };
   frame_.runJob = [this](const std::string& path) { OpenCrawler(path); };
+  frame_.readHandedUrl = [this](const std::string& url) { return ReadOnePage(url); };
   RebuildReopenMenu();
   RebuildRecentSessions();
   RebuildColumnMenus();
@@ -283,6 +295,7 @@ MainWindow::~MainWindow() {
   }
   frame_.session().openCrawlerForSession = nullptr;
   frame_.runJob = nullptr;
+  frame_.readHandedUrl = nullptr;
   delete proxyWindow_.data();
   for (const QPointer<SingleDownloadWindow>& w : downloadWindows_) delete w.data();
   frame_.driver().onRecentFilesChanged = nullptr;
@@ -344,6 +357,11 @@ void MainWindow::BuildMenus() {
     actions_[id] = a;
   }
   actions_[4225]->setText("Cut off Para&meters");
+  // "Cut off Para&meters" stands beside "&Unescape Urls" in the Edit menu;
+  // both are shown for lists of addresses only (RefreshCommandStates).
+  MenuFor("&Edit")->insertAction(actions_[1452], actions_[4225]);
+  // Alt+F3 finds in the list as Ctrl+F does.
+  actions_[1442]->setShortcuts({QKeySequence("Ctrl+F"), QKeySequence("Alt+F3")});
   actions_[4224]->setText("&Unescape Urls");
   actions_[4226]->setText("Cut off Para&meters");
   actions_[4227]->setText("Unescape &Yahoo Urls");
@@ -606,8 +624,29 @@ bool MainWindow::IsAvailable(int id) const {
          (id >= kCmdRecentSessionFirst && id < kCmdRecentSessionFirst + kRecentSessionCount);
 }
 
+bool MainWindow::ShowsUrlList() const {
+  const MainList& list = frame_.list();
+  return (list.ListKind == 0 || list.ListKind == 10 || list.ListKind == 11 ||
+          list.ListKind == 14) &&
+         list.searchForKind <= 3;
+}
+
 void MainWindow::RefreshCommandStates() {
   for (auto& [id, a] : actions_) a->setEnabled(IsAvailable(id));
+  // The address tools of the Edit menu come and go with the list kind.
+  const bool urls = ShowsUrlList();
+  for (int id : {4223, 4225})
+    if (QAction* a = action(id)) a->setVisible(urls);
+  // Active search restrictions are shown by a check mark and the button's
+  // second image: hits that fail them are left out of every search.
+  if (QAction* a = action(cmd::kSearchOptions)) {
+    const bool on = frame_.restrictions().active;
+    a->setCheckable(true);
+    a->setChecked(on);
+    a->setIcon(on ? restrictionsOnIcon_ : ToolbarIcon(cmd::kSearchOptions));
+    a->setToolTip(on ? "Search Options (active: hits that fail them are left out)"
+                     : ToolTip(cmd::kSearchOptions, false));
+  }
   if (QAction* a = action(cmd::kRebuildDomains))
     a->setChecked(frame_.driver().rebuildDomainsAfterSearch);
   const bool domain = frame_.list().domainViewShown;
@@ -617,8 +656,9 @@ void MainWindow::RefreshCommandStates() {
   }
   const int code = frame_.list().operationCode.load();
   if (QAction* a = action(1462)) a->setToolTip(ToolTip(1462, code != 0 && code != 1 && code != 2));
-  // The domains are built from the list's column-0 order.
-  if (!frame_.list().sortedByColumn0)
+  // The domains are built from the list's column-0 order, and only from
+  // addresses (never from the items of an item search).
+  if (!frame_.list().sortedByColumn0 || InItemSearch())
     for (int id : {kCmdBuildDomains, kCmdToggleView, static_cast<int>(cmd::kRebuildDomains), kCmdDomainButton})
       if (QAction* a = action(id)) a->setEnabled(false);
   if (code == 0 && lastOperation_ != 0) {
@@ -688,7 +728,7 @@ bool MainWindow::RunCommand(int id) {
       proxyWindow()->raise();
       break;
     case kCmdBuildDomains:
-      if (busy) return false;
+      if (busy || InItemSearch()) return false;
       BuildDomains();
       break;
     case kCmdToggleView:
@@ -697,7 +737,7 @@ bool MainWindow::RunCommand(int id) {
     case kCmdDomainButton:
       if (domainsBuilt_)
         ToggleView();
-      else if (!busy)
+      else if (!busy && !InItemSearch())
         BuildDomains();
       break;
     case 6200:
@@ -748,7 +788,11 @@ void MainWindow::HandleMessage(int message, std::intptr_t wparam, std::intptr_t 
       }
       break;
     case msg::kRebuildDomains:
-      BuildDomains();
+      if (!InItemSearch()) BuildDomains();
+      break;
+    case msg::kStartupMenus:
+      AddStartupMenus();
+      frame_.HandleMessage(message, wparam, lparam);
       break;
     case msg::kTextPaneOpen:
       OpenInTextPane(ToQString(frame_.startup().handOverPath));
@@ -864,9 +908,7 @@ void MainWindow::RebuildReopenMenu() {
 void MainWindow::ShowContextMenu(const QPoint& at) {
   QMenu menu(this);
   const MainList& list = frame_.list();
-  const bool urls =
-      (list.ListKind == 0 || list.ListKind == 10 || list.ListKind == 11 || list.ListKind == 14) &&
-      list.searchForKind <= 3;
+  const bool urls = ShowsUrlList();
   if (urls) {
     menu.addAction(action(4224));
     menu.addAction(action(4226));
@@ -931,6 +973,30 @@ void MainWindow::ShowContextMenu(const QPoint& at) {
   if (modalAllowed_) menu.exec(table_->viewport()->mapToGlobal(at));
 }
 
+void MainWindow::AddStartupMenus() {
+  if (startupMenusAdded_ || textPaneMode_) return;
+  startupMenusAdded_ = true;
+  const auto it = menus_.find("&Tools|&Misc");
+  if (it == menus_.end()) {
+    ui_.MessageBox("No Misc Menu", kProgramName, MsgIcon::kInformation, MsgButtons::kOk);
+    return;
+  }
+  // The bookmark exports of the whole list; the target whose file is known
+  // (the Opera hotlist alone) comes first.
+  QMenu* bookmarks = it->second->addMenu("Add List to &Bookmarks");
+  const Settings& s = frame_.settings();
+  std::vector<std::pair<int, const char*>> entries = {{1511, "&Firefox 2.x"}, {1513, "&Opera"}};
+  if (!s.opera.empty() && s.netscape.empty())
+    std::swap(entries[0], entries[1]);
+  for (const auto& [id, text] : entries) {
+    QAction* a = bookmarks->addAction(text);
+    a->setData(id);
+    connect(a, &QAction::triggered, this, [this, id = id] { RunCommand(id); });
+    actions_[id] = a;
+  }
+  RefreshCommandStates();
+}
+
 std::vector<std::pair<int, QString>> MainWindow::BookmarkTargets() {
   return {{kBookmarkNetscape, "&Firefox 2.x"},
           {kBookmarkFavorites, "&MSIE Favorites"},
@@ -939,7 +1005,14 @@ std::vector<std::pair<int, QString>> MainWindow::BookmarkTargets() {
 
 std::string MainWindow::RowPath() const {
   const MainList& list = frame_.list();
-  const int row = table_->currentIndex().isValid() ? table_->currentIndex().row() : -1;
+  int row = table_->currentIndex().isValid() ? table_->currentIndex().row() : -1;
+  if (list.domainViewShown) {
+    // A row of the domain view stands for the main list's row of its
+    // address, whose file is shown.
+    const QModelIndex at = domainTable_->currentIndex();
+    row = at.isValid() ? FindListItem(list.view(), list.domainView().CellText(at.row(), 0), -1)
+                       : -1;
+  }
   if (row < 0) return {};
   if (list.ListKind == 33) return list.view().CellText(row, 1);
   const bool ctrl = QApplication::keyboardModifiers() & Qt::ControlModifier;
@@ -1234,6 +1307,23 @@ void MainWindow::RestoreCrawlerSession() {
   w->show();
   session.crawlerRestore = true;
   LoadSession(session, kLoadReplace, false);
+}
+
+bool MainWindow::ReadOnePage(const std::string& url) {
+  if (frame_.list().operationCode.load() != 0 || (onePage_ && onePage_->running()) ||
+      crawlerWindow_)
+    return false;
+  if (ClaimSlot(kCrawlerSlot, kCrawlerSlot, kSlotReserved) < 0) return false;
+  // One page, its items searched, nothing stored: the reader of "&Read
+  // Internet Files" with the settings' filters.
+  CrawlerSetup setup;
+  SetupFromInet(frame_.settings().inet, setup);
+  setup.startUrl = url;
+  setup.followLinks = false;
+  setup.urlsFromTextFile = false;
+  setup.saveFiles = false;
+  setup.saveOnly = false;
+  return StartCrawl(setup, false);
 }
 
 bool MainWindow::OpenDownload() {

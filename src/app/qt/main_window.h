@@ -79,6 +79,10 @@ class MainWindow : public QMainWindow {
   bool OpenCrawler(const std::string& jobPath = {});
   // Starts a run of a set-up (after the dialog, or from a job).
   bool StartCrawl(const CrawlerSetup& setup, bool fromJob);
+  // An address handed over at start: the page read and searched as the
+  // one-page run of "&Read Internet Files" does. False when it could not
+  // start (another operation or the crawler runs).
+  bool ReadOnePage(const std::string& url);
   // A session with crawler lists: the crawl window opens and the lists are
   // loaded into it; nothing is fetched until "&Ok".
   void RestoreCrawlerSession();
@@ -165,6 +169,13 @@ class MainWindow : public QMainWindow {
   void ApplySettings();
   QMenu* MenuFor(const QString& path);
   std::string RowPath() const;
+  // The list shows addresses (the address tools and menus apply).
+  bool ShowsUrlList() const;
+  // The list holds the items of an item search (no domains are built).
+  bool InItemSearch() const { return frame_.list().searchForKind >= 4; }
+  // The entries added once the window exists (message 2389): the bookmark
+  // exports of the Misc menu.
+  void AddStartupMenus();
 
   Frame& frame_;
   QtUi& ui_;
@@ -201,6 +212,8 @@ class MainWindow : public QMainWindow {
   QProgressBar* progress_ = nullptr;
   QFont printerFont_;
   bool domainsBuilt_ = false;
+  bool startupMenusAdded_ = false;
+  QIcon restrictionsOnIcon_;  // the second image of "Search Options"
   QPointer<UrlStatusWindow> urlStatus_;
   QPointer<BatchDownloadWindow> batchWindow_;
   QPointer<CrawlerWindow> crawlerWindow_;

@@ -240,6 +240,13 @@ bool QtUi::SetClipboardText(std::string_view text) {
   return true;
 }
 
+bool QtUi::GetClipboardText(std::string& text) {
+  QString t;
+  OnWindowThread([&] { t = QApplication::clipboard()->text(); });
+  text = FromQString(t);
+  return !text.empty();
+}
+
 void QtUi::Beep() {
   OnWindowThread([] { QApplication::beep(); });
 }

@@ -63,6 +63,7 @@ class QtUi : public QObject, public UiPort {
   void PostPrivateMessage(int message, std::intptr_t wparam, std::intptr_t lparam) override;
   bool AskDialog(std::string_view dialog, DialogOptions& options) override;
   bool SetClipboardText(std::string_view text) override;
+  bool GetClipboardText(std::string& text) override;
   bool OpenDocument(const std::string& path) override;
   void Beep() override;
   bool TakeEscapePress() override { return escape_.exchange(false); }
