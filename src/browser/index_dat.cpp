@@ -43,6 +43,17 @@ bool FillerAt(std::string_view s, std::size_t pos) {
   const std::string_view rest = pos < s.size() ? s.substr(pos) : std::string_view{};
   return rest.starts_with(kFiller1) || rest.starts_with(kFiller2);
 }
+// The header's allocation bitmap: one bit per 128-byte block counted from
+// 0x4000, lowest block in the lowest bit, up to the end of the header.
+constexpr std::size_t kBitmapAt = 0x250;
+constexpr std::size_t kBlocksBase = 0x4000;
+// Whether the bitmap marks the block at pos (at or after kBlocksBase) as in
+// use; blocks past the bitmap count as free.
+bool BlockInUse(std::string_view s, std::size_t pos) {
+  const std::size_t block = (pos - kBlocksBase) / kIndexBlock;
+  const std::size_t at = kBitmapAt + block / 8;
+  return at < kBlocksBase && ((ByteAt(s, at) >> (block % 8)) & 1) != 0;
+}
 // A 16-bit offset inside the record, or 0 when absent.
 std::size_t Offset16(std::string_view rec, std::size_t field) {
   const unsigned v = ReadU16(rec, field);
@@ -267,10 +278,22 @@ IndexScan ParseIndexDat(std::string_view bytes, const IndexOptions& opt) {
       continue;
     }
     const std::size_t blocks = std::max<std::size_t>(1, ByteAt(bytes, pos + 4));
-    const std::size_t end = pos + blocks * kIndexBlock;
+    std::size_t end = pos + blocks * kIndexBlock;
     if (end > bytes.size()) {  // runs past the file end
       pos += kIndexBlock;
       continue;
+    }
+    // A deleted record keeps its header while its blocks go back to the free
+    // pool, and a newer record may have taken some of them. A record whose
+    // first block is free owns no block in use: it ends at the first block in
+    // use, so the record there is read in turn.
+    if (scan.headerText && !BlockInUse(bytes, pos)) {
+      for (std::size_t b = pos + kIndexBlock; b < end; b += kIndexBlock) {
+        if (BlockInUse(bytes, b)) {
+          end = b;
+          break;
+        }
+      }
     }
     const std::string_view rec = bytes.substr(pos, end - pos);
     IndexRecord r;

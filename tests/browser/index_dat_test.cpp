@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "list/list_kinds.h"
@@ -113,6 +114,13 @@ struct IndexImage {
     }
     bytes += rec;
     return static_cast<std::uint32_t>(at);
+  }
+  // Marks blocks as in use in the header's allocation bitmap: one bit per
+  // 128-byte block from 0x4000, kept from 0x250 on.
+  void MarkInUse(std::size_t at, int blocks) {
+    for (std::size_t b = (at - 0x4000) / 128; blocks-- > 0; ++b) {
+      bytes[0x250 + b / 8] = static_cast<char>(bytes[0x250 + b / 8] | (1 << (b % 8)));
+    }
   }
 };
 
@@ -258,6 +266,52 @@ TEST(IndexDatRecords, BrokenAndHiddenRecordsAreSkipped) {
     EXPECT_EQ(s.records[1].user, " a");
     EXPECT_EQ(s.records[1].cacheFile, "");
     EXPECT_EQ(s.records[1].title, "");
+  }
+}
+
+TEST(IndexDatRecords, DeletedRecordDoesNotHideTheRecordThatReusedItsLastBlock) {
+  // A deleted 3-block record just before the page at 0x6000 has given its
+  // last block to a 2-block record at the page start: a res:// address at
+  // 0x68, 9 hits, the cache file name at 0xC8 and no header.
+  const std::string res = "res://C:%5CProgram%20Files%20(x86)%5CExample%5Cviewer.dll/welcome(1).htm";
+  // offset, location, hits, cache file, header
+  using Listed = std::tuple<std::uint32_t, std::string, unsigned, std::string, std::string>;
+  const Listed before{0x5000, "http://a.example/", 1, "a[1].htm", "HTTP/1.1 200 OK"};
+  const Listed deleted{0x5F00, "http://old.example/gone", 0, "", ""};
+  const Listed pageStart{0x6000, res, 9, "welcome[1].htm", ""};
+  const Listed after{0x6100, "http://b.example/p", 2, "p[1].htm", "HTTP/1.1 200 OK"};
+  struct Case {
+    const char* name;
+    bool deletedInUse;  // the bitmap still marks the old record's blocks
+    std::vector<Listed> listed;
+  };
+  const std::vector<Case> cases = {
+      {"a free record ends at the first block in use", false, {before, deleted, pageStart, after}},
+      {"a record in use keeps its blocks", true, {before, deleted, after}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    IndexImage img(5);
+    img.MarkInUse(img.Add({.text = "http://a.example/", .hits = 1, .cacheFile = "a[1].htm",
+                           .header = "HTTP/1.1 200 OK"}),
+                  2);
+    img.bytes.resize(0x5F00, '\0');
+    img.Add({.text = "http://old.example/gone", .blocks = 3});
+    if (c.deletedInUse) img.MarkInUse(0x5F00, 3);
+    img.bytes.resize(0x6000);
+    const std::uint32_t at = img.Add({.text = res, .hits = 9});
+    PutU16(img.bytes, at + 0x3C, 0xC8);
+    img.bytes.replace(at + 0xC8, 15, std::string("welcome[1].htm") + '\0');
+    img.bytes.replace(at + 0x44, 8, std::string(8, '\0'));
+    img.MarkInUse(at, 2);
+    img.MarkInUse(img.Add({.text = "http://b.example/p", .hits = 2, .cacheFile = "p[1].htm",
+                           .header = "HTTP/1.1 200 OK"}),
+                  2);
+
+    const IndexScan s = Parse(img, IndexFileType::kCache);
+    std::vector<Listed> got;
+    for (const auto& r : s.records) got.emplace_back(r.offset, r.url, r.hits, r.cacheFile, r.header);
+    EXPECT_EQ(got, c.listed);
   }
 }
 
