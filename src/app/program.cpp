@@ -18,6 +18,7 @@
 #include "net/download.h"
 #include "platform/files.h"
 #include "persist/settings.h"
+#include "platform/atomic_file.h"
 #include "platform/ini.h"
 #include "platform/text.h"
 #include "platform/ui_headless.h"
@@ -124,6 +125,16 @@ int CheckHeadlessRun(const StartupState& st) {
   if (target.empty())
     return Fail(2, "-save2 and -saveh2 need a file name (\"-\": standard output)");
   if (target == "-") return 0;
+  // A pipe or a device is written in place; its folder need not be
+  // writable. A socket or the like is never written.
+  switch (ClassifyWriteTarget(target)) {
+    case WriteTarget::kStream:
+      return 0;
+    case WriteTarget::kOther:
+      return Fail(1, "cannot write " + target + ": " + kNotRegularFileText);
+    default:
+      break;
+  }
   const std::size_t slash = target.rfind('/');
   const std::string folder =
       slash == std::string::npos ? std::string(".") : (slash == 0 ? "/" : target.substr(0, slash));

@@ -181,8 +181,19 @@ std::size_t NetscapeInsertionPoint(std::string_view data) {
   return std::string_view::npos;
 }
 
+bool IsSpecialFile(const std::string& path) {
+  const WriteTarget t = ClassifyWriteTarget(path);
+  return t == WriteTarget::kStream || t == WriteTarget::kOther;
+}
+
 // Replaces the file from its last "</DL>" on by content.
 bool RewriteNetscape(UiPort& ui, const std::string& file, std::string_view content) {
+  // Only a file holds bookmarks to add to; reading a FIFO would wait for a
+  // writer.
+  if (IsSpecialFile(file)) {
+    Tell(ui, "Invalid Bookmark file !", MsgIcon::kError);
+    return false;
+  }
   std::string data;
   if (!ReadSmallFile(file, data, kMaxBookmarkBytes)) {
     Tell(ui, Format("Failed to open Bookmark file %s", file.c_str()), MsgIcon::kError);
@@ -251,6 +262,10 @@ void OperaNode(std::string& out, const BookmarkTree& node, std::time_t now,
 // Replaces the file from its last "-" on by content; the file must end in
 // "-" (line ends, NUL and 0xFF bytes after it aside).
 bool RewriteOpera(UiPort& ui, const std::string& file, std::string_view content) {
+  if (IsSpecialFile(file)) {
+    Tell(ui, "Invalid Bookmark File !", MsgIcon::kError);
+    return false;
+  }
   std::string data;
   if (!ReadSmallFile(file, data, kMaxBookmarkBytes)) {
     Tell(ui, "Failed to open Bookmark File !", MsgIcon::kError);

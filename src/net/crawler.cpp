@@ -223,9 +223,11 @@ void InetFromSetup(const CrawlerSetup& s, InetSettings& n) {
 
 bool SaveCrawlerJob(const std::string& path, const CrawlerSetup& setup, Settings& settings) {
   InetFromSetup(setup, settings.inet);
-  if (WriteSettingsFile(path, kPurposeJobSave, settings) != 0) return false;
+  if (path.empty()) return false;
+  // One write: a job saved into a pipe reaches its reader whole.
   IniFile ini;
-  if (!ini.Load(path)) return false;
+  if (!ini.LoadForSave(path)) return false;
+  WriteSettings(ini, kPurposeJobSave, settings);
   WriteInetSettings(ini, true, settings.inet);
   return ini.Save(path);
 }

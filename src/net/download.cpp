@@ -11,6 +11,7 @@
 #include <ctime>
 #include <vector>
 
+#include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
@@ -105,7 +106,13 @@ int CreateTempIn(const std::string& dir, std::string& temp) {
 // file is never replaced: when another download took the name meanwhile,
 // the next free one is used.
 bool PlaceFile(const std::string& temp, std::string& final, std::string_view parent, bool unique) {
-  if (!unique) return ::rename(temp.c_str(), final.c_str()) == 0;
+  if (!unique) {
+    // Only a file is replaced, also when something else took the name while
+    // the body came in.
+    const WriteTarget there = ClassifyWriteTarget(final);
+    if (there != WriteTarget::kNone && there != WriteTarget::kRegular) return false;
+    return ::rename(temp.c_str(), final.c_str()) == 0;
+  }
   for (int attempt = 0; attempt < 100; ++attempt) {
     if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, final.c_str(), RENAME_NOREPLACE) == 0)
       return true;
@@ -434,8 +441,17 @@ DownloadResult DownloadUrl(TransferSlot& s, const DownloadOptions& o, const Down
   s.localFile = o.localFile;
 
   if (o.reflectPaths) CreatePathDirectories(o.localFile, o.downloadDirectory);
+  // Told to replace, a character device or FIFO under the name is written in
+  // place: it is never replaced by a file. A socket or block device is not
+  // written at all. A unique name never replaces anything.
+  const WriteTarget there = o.uniqueName ? WriteTarget::kNone : ClassifyWriteTarget(o.localFile);
+  const bool inPlace = there == WriteTarget::kStream;
   std::string temp;
-  const int fd = CreateTempIn(DirOf(o.localFile), temp);
+  int fd = -1;
+  if (inPlace)
+    fd = OpenStreamTarget(o.localFile);
+  else if (there == WriteTarget::kNone || there == WriteTarget::kRegular)
+    fd = CreateTempIn(DirOf(o.localFile), temp);
   if (fd < 0) {
     r.message = Format("%s%s !", "Can not create/open file\r\n", o.localFile.c_str());
     r.fatal = true;
@@ -581,7 +597,7 @@ DownloadResult DownloadUrl(TransferSlot& s, const DownloadOptions& o, const Down
     r.message = kMsgReadError;
   } else if (complete) {
     std::string final = o.localFile;
-    if (PlaceFile(temp, final, o.parentName, o.uniqueName)) {
+    if (inPlace || PlaceFile(temp, final, o.parentName, o.uniqueName)) {
       r.outcome = DownloadOutcome::kStored;
       r.localFile = final;
       if (o.logUrl) {
@@ -598,7 +614,7 @@ DownloadResult DownloadUrl(TransferSlot& s, const DownloadOptions& o, const Down
       r.messageBox = true;
     }
   }
-  if (r.outcome != DownloadOutcome::kStored) ::unlink(temp.c_str());
+  if (r.outcome != DownloadOutcome::kStored && !temp.empty()) ::unlink(temp.c_str());
   return r;
 }
 

@@ -12,7 +12,9 @@
 //
 // A body is always written to a temporary file in the target folder and
 // gets its final name only when it is complete, so a failed or stopped
-// download never leaves a partial file under that name.
+// download never leaves a partial file under that name. The one exception:
+// told to replace a character device or a FIFO, the download writes into it
+// as the body comes (replacing it with a file would break its other users).
 #pragma once
 
 #include <atomic>

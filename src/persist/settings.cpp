@@ -694,7 +694,7 @@ bool ReadInetSettingsFile(const std::string& path, bool withJobKeys, Settings& s
 int WriteInetSettingsFile(const std::string& path, bool withJobKeys, const Settings& s) {
   if (path.empty() || s.commandLineJob) return 0;
   IniFile ini;
-  if (!ini.Load(path)) return -1;
+  if (!ini.LoadForSave(path)) return -1;
   WriteInetSettings(ini, withJobKeys, s.inet);
   return ini.Save(path) ? 0 : -1;
 }
@@ -709,7 +709,7 @@ bool ReadFillColsFile(const std::string& path, FillColsSettings& fc) {
 
 bool WriteFillColsFile(const std::string& path, const FillColsSettings& fc) {
   IniFile ini;
-  if (path.empty() || !ini.Load(path)) return false;
+  if (path.empty() || !ini.LoadForSave(path)) return false;
   ini.Set("LTSfile", "U0", "5");
   WriteFillCols(ini, fc);
   return ini.Save(path);
@@ -945,7 +945,7 @@ int WriteSettingsFile(const std::string& path, int purpose, const Settings& s) {
   if (purpose == kPurpose45 && !s.settingsWritable) return -1;
   if (path.empty()) return -1;
   IniFile ini;
-  if (!ini.Load(path)) return -1;
+  if (!ini.LoadForSave(path)) return -1;
   WriteSettings(ini, purpose, s);
   return ini.Save(path) ? 0 : -1;
 }
@@ -989,7 +989,7 @@ bool SaveExitSettings(const Settings& s, bool textPaneOnly) {
   if (!s.settingsWritable || s.programDir.empty()) return false;
   const std::string path = s.SettingsPath();
   IniFile ini;
-  if (!ini.Load(path)) return false;
+  if (!ini.LoadForSave(path)) return false;
   if (textPaneOnly) {
     WriteTextPaneExitSettings(ini, s);
     return ini.Save(path);
@@ -1005,7 +1005,7 @@ bool SaveOptionsBlock(const Settings& s) {
   if (!s.settingsWritable || s.programDir.empty()) return false;
   const std::string path = s.SettingsPath();
   IniFile ini;
-  if (!ini.Load(path)) return false;
+  if (!ini.LoadForSave(path)) return false;
   WriteOptionsBlock(ini, s);
   return ini.Save(path);
 }

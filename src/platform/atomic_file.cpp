@@ -119,7 +119,33 @@ bool CopyContent(const std::string& from, int fd, int& err) {
   return ok;
 }
 
+bool IsStream(mode_t mode) { return S_ISCHR(mode) || S_ISFIFO(mode); }
+
 }  // namespace
+
+WriteTarget ClassifyWriteTarget(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return WriteTarget::kNone;
+  if (S_ISREG(st.st_mode)) return WriteTarget::kRegular;
+  if (S_ISDIR(st.st_mode)) return WriteTarget::kDirectory;
+  if (IsStream(st.st_mode)) return WriteTarget::kStream;
+  return WriteTarget::kOther;
+}
+
+int OpenStreamTarget(const std::string& path) {
+  // No O_NONBLOCK: a FIFO without a reader waits for one, as any writer into
+  // a pipe does. No O_CREAT: a name that vanished is not made a file here.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !IsStream(st.st_mode)) {
+    // Replaced by something else since it was looked at.
+    ::close(fd);
+    errno = ENXIO;
+    return -1;
+  }
+  return fd;
+}
 
 AtomicFile::~AtomicFile() {
   if (!committed_) Abort();
@@ -133,6 +159,7 @@ bool AtomicFile::Open(const std::string& path, bool append) {
   failed_ = false;
   committed_ = false;
   stdout_ = false;
+  inPlace_ = false;
 
   if (path == "-") {
     // Whatever the C streams hold goes first, so the output stays in order.
@@ -140,6 +167,14 @@ bool AtomicFile::Open(const std::string& path, bool append) {
     stdout_ = true;
     fd_ = STDOUT_FILENO;
     return true;
+  }
+
+  // A link to a pipe (/dev/stdout, /dev/fd/N) names no file to resolve to;
+  // the system follows it on open.
+  struct stat named {};
+  if (::stat(path.c_str(), &named) == 0 && IsStream(named.st_mode)) {
+    target_ = path;
+    return OpenInPlace(path);
   }
 
   target_ = ResolveTarget(path);
@@ -154,6 +189,12 @@ bool AtomicFile::Open(const std::string& path, bool append) {
   const bool exists = ::stat(target_.c_str(), &old) == 0;
   if (exists && S_ISDIR(old.st_mode)) {
     error_ = ErrorText(EISDIR);
+    failed_ = true;
+    return false;
+  }
+  if (exists && IsStream(old.st_mode)) return OpenInPlace(target_);
+  if (exists && !S_ISREG(old.st_mode)) {
+    error_ = kNotRegularFileText;
     failed_ = true;
     return false;
   }
@@ -202,6 +243,18 @@ bool AtomicFile::Open(const std::string& path, bool append) {
   return true;
 }
 
+bool AtomicFile::OpenInPlace(const std::string& at) {
+  // Nothing to copy for append: the bytes simply follow what went before.
+  fd_ = OpenStreamTarget(at);
+  if (fd_ < 0) {
+    error_ = ErrorText(errno);
+    failed_ = true;
+    return false;
+  }
+  inPlace_ = true;
+  return true;
+}
+
 bool AtomicFile::Write(std::string_view bytes) {
   if (failed_ || fd_ < 0) {
     if (error_.empty()) error_ = ErrorText(EBADF);
@@ -241,6 +294,21 @@ bool AtomicFile::Commit() {
   }
   if (stdout_) {
     fd_ = -1;
+    committed_ = true;
+    return true;
+  }
+  if (inPlace_) {
+    // Pipes, terminals and /dev/null cannot be synced; that is no failure.
+    int err = 0;
+    if (::fsync(fd_) != 0 && errno != EINVAL && errno != ENOTSUP && errno != EROFS) err = errno;
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && err == 0) err = errno;
+    if (err != 0) {
+      error_ = ErrorText(err);
+      failed_ = true;
+      return false;
+    }
     committed_ = true;
     return true;
   }

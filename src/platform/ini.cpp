@@ -37,6 +37,12 @@ bool IniFile::Load(const std::string& path, std::size_t maxBytes) {
   return true;
 }
 
+bool IniFile::LoadForSave(const std::string& path, std::size_t maxBytes) {
+  if (ClassifyWriteTarget(path) != WriteTarget::kStream) return Load(path, maxBytes);
+  lines_.clear();
+  return true;
+}
+
 void IniFile::Parse(std::string_view text) {
   lines_.clear();
   std::size_t p = 0;

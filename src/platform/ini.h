@@ -18,6 +18,10 @@ class IniFile {
   // Reads a file of at most maxBytes; false (and empty) when it cannot be
   // read. A missing file is an empty one.
   bool Load(const std::string& path, std::size_t maxBytes = 16u << 20);
+  // Load for an edit that Save writes back to path. A target that Save
+  // writes in place (a character device or a FIFO) holds no keys to keep
+  // and is not read: a FIFO would wait for a writer, a terminal for input.
+  bool LoadForSave(const std::string& path, std::size_t maxBytes = 16u << 20);
   void Parse(std::string_view text);
 
   // The value of key in section, trimmed of blanks and tabs, without one
@@ -44,7 +48,8 @@ class IniFile {
 
   // The file's bytes as they would be saved.
   std::string Text() const;
-  // Writes the text to a temporary file renamed over path; false (with the
+  // Writes the text to a temporary file renamed over path (see AtomicFile:
+  // a character device or a FIFO is written in place); false (with the
   // system's reason in `error`) when that fails, the old file staying whole.
   bool Save(const std::string& path, std::string* error = nullptr) const;
 

@@ -3,10 +3,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -192,6 +196,69 @@ TEST_F(ProgramTest, FailuresKeepTheTargetAndSayWhy) {
   }
 }
 
+// A save into a named pipe or a device writes into it; it is never replaced
+// by a file (that would cut off the pipe's reader, or break /dev/null for
+// the whole machine when run as root). A socket is refused.
+TEST_F(ProgramTest, SavesIntoPipesAndDevicesWithoutReplacingThem) {
+  struct stat null {};
+  ASSERT_EQ(stat("/dev/null", &null), 0);
+  ASSERT_TRUE(S_ISCHR(null.st_mode));
+  // Whatever happens below, /dev/null is a device again afterwards.
+  struct Restore {
+    const struct stat& was;
+    ~Restore() {
+      struct stat now {};
+      if (lstat("/dev/null", &now) == 0 && S_ISCHR(now.st_mode) && now.st_rdev == was.st_rdev)
+        return;
+      ADD_FAILURE() << "/dev/null was replaced; making it again";
+      unlink("/dev/null");
+      if (mknod("/dev/null", S_IFCHR | 0666, was.st_rdev) == 0) chmod("/dev/null", 0666);
+    }
+  } restore{null};
+
+  const fs::path fifo = dir_ / "pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // The reader end is there before the program opens the writer end.
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  RunResult r = RunProgram(dir_, {"docs", "-save2", "pipe"});
+  std::string got;
+  char buf[4096];
+  for (ssize_t n; (n = read(reader, buf, sizeof buf)) > 0;)
+    got.append(buf, static_cast<std::size_t>(n));
+  close(reader);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(got,
+            "docs\r\n\r\n"
+            "ftp://files.example/pub/f.zip\r\n"
+            "http://a.example/page\r\n"
+            "http://c.example/z\r\n"
+            "https://b.example/x?y=1\r\n");
+  EXPECT_TRUE(fs::is_fifo(fifo));
+
+  r = RunProgram(dir_, {"docs", "-save2", "/dev/null"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  struct stat after {};
+  ASSERT_EQ(stat("/dev/null", &after), 0);
+  EXPECT_TRUE(S_ISCHR(after.st_mode));
+  EXPECT_EQ(after.st_rdev, null.st_rdev);
+
+  const fs::path socketPath = dir_ / "socket";
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  ASSERT_LT(socketPath.string().size(), sizeof addr.sun_path);
+  std::strcpy(addr.sun_path, socketPath.c_str());
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  r = RunProgram(dir_, {"docs", "-save2", "socket"});
+  close(sock);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("socket"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Not a regular file"), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::is_socket(socketPath));
+}
+
 // "-bdown" stores the files in the working directory without a window; a
 // file that could not be stored makes the exit status 1, with its reason.
 TEST_F(ProgramTest, BatchDownloadWithoutAWindow) {
@@ -234,6 +301,50 @@ TEST_F(ProgramTest, CrawlerJobWithoutAWindow) {
   EXPECT_NE(r.status, 0);
   EXPECT_NE(r.err.find("not a crawler job file"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(dir_ / "x.txt"));
+}
+
+// A session or search-settings file with -save2/-saveh2: the session's rows
+// are saved; the search settings search the other paths named.
+TEST_F(ProgramTest, SessionsAndSearchSettingsWithoutAWindow) {
+  Write("kept.ltp",
+        "[Linktrawl Session file]\r\n\r\n\r\n[LTSfile]\r\n\r\nU0=3\r\nU2=1\r\nH0=Url"
+        "\r\n\r\n\r\n[ROWS]\r\n01https://kept.example/a\r\n01ftp://kept.example/b\r\n");
+  RunResult r = RunProgram(dir_, {"kept.ltp", "-save2", "-"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\r\nhttps://kept.example/a\r\nftp://kept.example/b\r\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_FALSE(fs::exists(dir_ / "home" / "lsessions.txt")) << "a shell run is not remembered";
+
+  // Search settings for e-mail addresses, then the files to search.
+  Write("mail.lts", "[LTSfile]\r\nU0=1\r\n[OPTIONS]\r\nR6=6\r\n");
+  Write("m.txt", "write to ann@mail.example.org, not http://x.example/\n");
+  r = RunProgram(dir_, {"mail.lts", "m.txt", "-save2", "-"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "m.txt\r\n\r\nann@mail.example.org\r\n");
+  // The settings file of the program is not changed by the run.
+  EXPECT_FALSE(fs::exists(dir_ / "home" / "linktrawl.ini"));
+
+  Write("old.txt", "precious\n");
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } refused[] = {
+      {{"mail.lts", "-save2", "old.txt"},
+       2,
+       "linktrawl: mail.lts holds search settings: name the files or directories to search "
+       "after it, before -save2 or -saveh2\n"},
+      {{"mail.lts", "gone", "-save2", "old.txt"},
+       1,
+       "linktrawl: nothing to search: gone does not exist\n"},
+  };
+  for (const auto& c : refused) {
+    r = RunProgram(dir_, c.args);
+    EXPECT_EQ(r.status, c.status) << c.args[1];
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(Slurp(dir_ / "old.txt"), "precious\n");
+  }
 }
 
 TEST_F(ProgramTest, JoinWithoutAWindow) {

@@ -175,5 +175,21 @@ TEST_F(MainWindowCrawlerTest, OnePageRunNeedsNoWindow) {
   QApplication::processEvents();
 }
 
+// An address handed over by another window (":CM1:") is read as one page;
+// the scheme is put in front when it is missing.
+TEST_F(MainWindowCrawlerTest, HandedOverAddressIsReadAsOnePage) {
+  std::string address = SharedHttpServer().Url("/page");
+  address = address.substr(address.find("://") + 3);
+  StartupState st;
+  st.startAction = kStartOpenFile;
+  st.handOverPath = address;
+  frame_.Start(st);
+  window_.HandleMessage(msg::kOpenHandedFile, 0, 0);
+  EXPECT_EQ(window_.crawlerWindow(), nullptr);
+  ASSERT_NE(window_.onePageCrawler(), nullptr);
+  ASSERT_TRUE(WaitFor([&] { return Slot(kCrawlerSlot).state.load() == kSlotFree; }));
+  EXPECT_GE(frame_.list().view().FindExact(SharedHttpServer().Url("/ok"), -1), 0);
+}
+
 }  // namespace
 }  // namespace lt::qt

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -105,6 +106,28 @@ TEST_F(MainWindowTest, EveryCommandReachesItsHandlerOrIsDisabled) {
     EXPECT_NE(std::find(dialogs_.begin(), dialogs_.end(), d), dialogs_.end()) << d;
 }
 
+// "Read from &Clipboard" searches the clipboard's text; active search
+// restrictions show on "Search &Options" (check mark, second image, tip).
+TEST_F(MainWindowTest, ClipboardSearchAndTheRestrictionMark) {
+  QApplication::clipboard()->setText("see https://clip.example.org/a and ftp://f.example.net/b");
+  EXPECT_TRUE(window_.RunCommand(1410));
+  Settle();
+  EXPECT_EQ(frame_.list().view().RowCount(), 2);
+
+  QAction* options = window_.action(1415);
+  EXPECT_FALSE(options->isChecked());
+  const QIcon plain = options->icon();
+  frame_.restrictions().active = true;
+  window_.RefreshStatus();
+  EXPECT_TRUE(options->isChecked());
+  EXPECT_NE(options->toolTip().indexOf("active"), -1);
+  EXPECT_NE(options->icon().cacheKey(), plain.cacheKey());
+  frame_.restrictions().active = false;
+  window_.RefreshStatus();
+  EXPECT_FALSE(options->isChecked());
+  EXPECT_EQ(options->toolTip(), "Search Options");
+}
+
 TEST_F(MainWindowTest, BusyRefusalStopAndSkip) {
   frame_.list().AddListItem("http://x.example/p", "", 0);
   frame_.list().operationCode = 1;
@@ -155,7 +178,7 @@ TEST_F(MainWindowTest, ToolbarTooltipsAndStatusParts) {
   EXPECT_EQ(window_.action(1400)->toolTip(), "Select Files");
   EXPECT_EQ(window_.action(1420)->toolTip(), "Save as Text file");
   EXPECT_EQ(window_.action(1453)->toolTip(), "Build Domains");
-  EXPECT_FALSE(window_.action(1410)->isEnabled());  // created disabled
+  EXPECT_TRUE(window_.action(1410)->isEnabled());  // "Read Clipboard"
 
   window_.DropPaths({QString::fromStdString((dir_ / "docs/a.txt").string())});
   Settle();

@@ -3,11 +3,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -210,6 +213,111 @@ TEST_F(AtomicFileTest, DashWritesToStandardOutput) {
   EXPECT_TRUE(committed);
   EXPECT_EQ(Get(captured), "line one\r\nline two\r\n");
   EXPECT_EQ(Names(), std::set<std::string>{"stdout.txt"});
+}
+
+// Every program on the machine writes to /dev/null, and the tests run as
+// root: should a write ever replace it, it is made again here (and the test
+// fails), whatever the code under test did.
+class DevNullGuard {
+ public:
+  DevNullGuard() { ok_ = stat("/dev/null", &before_) == 0 && S_ISCHR(before_.st_mode); }
+  ~DevNullGuard() {
+    if (!ok_) return;
+    struct stat now {};
+    if (lstat("/dev/null", &now) == 0 && S_ISCHR(now.st_mode) && now.st_rdev == before_.st_rdev)
+      return;
+    ADD_FAILURE() << "/dev/null was replaced; making it again";
+    unlink("/dev/null");
+    if (mknod("/dev/null", S_IFCHR | 0666, before_.st_rdev) == 0) chmod("/dev/null", 0666);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  struct stat before_ {};
+  bool ok_ = false;
+};
+
+// All a FIFO's reader end holds once the writer has gone (the end was opened
+// without waiting, before the writer).
+std::string Drain(int fd) {
+  std::string out;
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
+TEST_F(AtomicFileTest, SpecialFilesAreWrittenInPlaceOrRefused) {
+  DevNullGuard guard;
+  ASSERT_TRUE(guard.ok());
+  const std::string fifo = Path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string socketPath = Path("socket");
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  ASSERT_LT(socketPath.size(), sizeof addr.sun_path);
+  std::strcpy(addr.sun_path, socketPath.c_str());
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  const std::string regular = Path("regular");
+  Put(regular, "old");
+  fs::create_symlink("fifo", Path("link_to_fifo"));
+
+  struct Case {
+    std::string path;
+    bool append;
+    bool written;       // Open and Commit succeed
+    const char* error;  // when not written
+    bool sameInode;     // written in place (or left alone), not replaced
+  } cases[] = {
+      {"/dev/null", false, true, "", true},
+      {"/dev/null", true, true, "", true},
+      {fifo, false, true, "", true},
+      {fifo, true, true, "", true},
+      {Path("link_to_fifo"), false, true, "", true},
+      {socketPath, false, false, "Not a regular file", true},
+      {regular, false, true, "", false},  // a file is replaced as a whole
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + (c.append ? " (append)" : ""));
+    struct stat before {};
+    ASSERT_EQ(stat(c.path.c_str(), &before), 0);
+    const bool isFifo = S_ISFIFO(before.st_mode);
+    const int reader = isFifo ? open(c.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+    if (isFifo) {
+      ASSERT_GE(reader, 0);
+    }
+    const std::string text = std::string(5000, 'x') + "\r\n";
+    {
+      AtomicFile f;
+      const bool opened = f.Open(c.path, c.append);
+      EXPECT_EQ(opened, c.written) << f.error();
+      EXPECT_EQ(f.inPlace(), c.written && c.sameInode);
+      if (opened) {
+        EXPECT_TRUE(f.Write(text));
+        EXPECT_TRUE(f.Commit()) << f.error();
+      } else {
+        EXPECT_EQ(f.error(), c.error);
+      }
+    }
+    if (isFifo) {
+      EXPECT_EQ(Drain(reader), text);
+      close(reader);
+    }
+    struct stat after {};
+    ASSERT_EQ(stat(c.path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT);
+    EXPECT_EQ(after.st_rdev, before.st_rdev);
+    EXPECT_EQ(after.st_ino == before.st_ino, c.sameInode);
+  }
+  close(sock);
+  EXPECT_EQ(Get(regular), std::string(5000, 'x') + "\r\n");
+  EXPECT_TRUE(fs::is_symlink(Path("link_to_fifo")));
+  EXPECT_EQ(Names(), (std::set<std::string>{"fifo", "link_to_fifo", "regular", "socket"}));
 }
 
 }  // namespace
