@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "list/main_list.h"
+#include "platform/atomic_file.h"
 #include "platform/text.h"
 
 namespace lt {
@@ -370,9 +371,10 @@ IconSaveResult SaveBookmarkIcons(const std::vector<BookmarkIcon>& icons, const s
     }
     if (stop) break;
     ++number;
-    std::ofstream out(name, std::ios::binary | std::ios::trunc);
-    if (out) out.write(icon.bytes.data(), static_cast<std::streamsize>(icon.bytes.size()));
-    if (!out) {
+    // A name taken after the question is replaced whole, and only when it
+    // is a regular file: a device or pipe of that name is written into.
+    AtomicFile out;
+    if (!out.Open(name, false) || !out.Write(icon.bytes) || !out.Commit()) {
       result.errors.push_back(Format("%s %s ", "Can not open", name.c_str()));
       continue;
     }

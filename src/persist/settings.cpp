@@ -514,6 +514,7 @@ void ReadStartupSettings(const IniFile& ini, Settings& s,
       return;
     }
     s.textWindow = GetInt(ini, kOptions, "TextWin", "0") != 0;
+    s.rasAutodialMenu = GetInt(ini, kOptions, "RasMenu", "1") != 0;
     s.opera = ini.Get(kBookmarks, "Opera", "", 260);
     s.netscape = ini.Get(kBookmarks, "Netscape", "", 260);
     s.msie = ini.Get(kBookmarks, "MSIE", "", 260);
@@ -865,6 +866,7 @@ bool KeyValue(const Settings& s, std::string_view key, int form, const char*& se
       {kOptions, "P4", s.printing[3]},
       {kOptions, "StdOpen", Format("%d;%d;%d;", s.stdOpen[0], s.stdOpen[1], s.stdOpen[2])},
       {kOptions, "TextWin", Number(s.textWindow)},
+      {kOptions, "RasMenu", Number(s.rasAutodialMenu)},
       {kDirSearch, "DirDates", DirDatesText(f)},
       {kDirSearch, "DirSizes",
        Format("%d;%d;%.0f;%.0f", f.minSizeOn ? 1 : 0, f.maxSizeOn ? 1 : 0, f.minSize, f.maxSize)},
@@ -956,6 +958,12 @@ void WriteOptionsBlock(IniFile& ini, const Settings& s) {
   PutKeys(ini, s, {"A5", "SU*", "R6", "R8", "R9", "R10", "R11"});
   PutKeys(ini, s, {"R12"}, kAllR12);
   PutKeys(ini, s, {"RColor", "R14", "R15", "R16", "StdOpen"});
+  // Only the choice that differs from the default is kept.
+  if (s.rasAutodialMenu)
+    while (ini.Remove(kOptions, "RasMenu")) {
+    }
+  else
+    PutKeys(ini, s, {"RasMenu"});
 }
 
 void WriteExitSettings(IniFile& ini, const Settings& s) {
@@ -1107,6 +1115,7 @@ OptionsDialogOptions OptionsDialogFrom(const Settings& s) {
   d.headerAdjusts = snap.r12[kR12HeaderAdjusts] != 0;
   d.infoTips = snap.r12[kR12InfoTips] != 0;
   d.windowPosition = s.stdOpen[2] != 0;
+  d.rasAutodialMenu = s.rasAutodialMenu;
   d.standardBrowser = s.standardBrowser != 0;
   d.browserProgram = s.browserProgram;
   d.useProxy = s.inet.useProxy != 0;
@@ -1189,6 +1198,7 @@ bool ApplyOptionsDialog(OptionsDialogOptions& d, Settings& s, UiPort& ui) {
   s.r12[kR12InfoTips] = d.infoTips;
   // Misc.
   s.stdOpen[2] = d.windowPosition;
+  s.rasAutodialMenu = d.rasAutodialMenu;
   s.browserProgram = d.browserProgram;
   s.standardBrowser = d.standardBrowser || d.browserProgram.empty();
   s.inet.useProxy = d.useProxy;

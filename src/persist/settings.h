@@ -202,6 +202,8 @@ struct Settings {
   std::array<std::string, 4> printing{"0", "0", "0", ""};  // P1..P4
   std::array<int, 3> stdOpen{1, 1, 1};                     // StdOpen
   int textWindow = 0;                                      // TextWin
+  // "RAS &Autodial Addresses" stands in the Browser menu (OPTIONS RasMenu).
+  bool rasAutodialMenu = true;
   std::vector<std::string> userStrings;                    // SU0..SU6
   std::array<int, 9> columnWidths{};                       // R9 of a session (0: not given)
   int rebuildDomainsAtStart = 0;
@@ -326,6 +328,7 @@ struct OptionsDialogOptions : DialogOptions {
   bool optionsPane = true, headerAdjusts = false, infoTips = false;
   // Misc
   bool windowPosition = true;
+  bool rasAutodialMenu = true;  // "RAS &Autodial Addresses" in the menu
   bool standardBrowser = true;
   std::string browserProgram;
   bool useProxy = false;

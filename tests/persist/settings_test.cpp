@@ -463,5 +463,26 @@ TEST(OptionsDialogRules, AcceptCorrectsAndRefuses) {
   EXPECT_EQ(st.s.rowColour, "0x302010");  // stored blue first
 }
 
+// The option that takes "RAS &Autodial Addresses" out of the menu is kept
+// only while it is off; a file without it shows the entry.
+TEST(OptionsBlock, AutodialMenuChoice) {
+  SettingsState st;
+  IniFile ini;
+  ini.Set("LTSfile", "U0", "1");
+  st.s.rasAutodialMenu = false;
+  WriteOptionsBlock(ini, st.s);
+  EXPECT_EQ(ini.Get("OPTIONS", "RasMenu", "", 8), "0");
+  SettingsState back;
+  ReadStartupSettings(ini, back.s, {}, false);
+  EXPECT_FALSE(back.s.rasAutodialMenu);
+
+  st.s.rasAutodialMenu = true;
+  WriteOptionsBlock(ini, st.s);
+  EXPECT_EQ(ini.Get("OPTIONS", "RasMenu", "none", 8), "none");
+  SettingsState again;
+  ReadStartupSettings(ini, again.s, {}, false);
+  EXPECT_TRUE(again.s.rasAutodialMenu);
+}
+
 }  // namespace
 }  // namespace lt

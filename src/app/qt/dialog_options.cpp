@@ -289,6 +289,8 @@ QWidget* OptionsDialog::BuildViewPage() {
 QWidget* OptionsDialog::BuildMiscPage() {
   auto* page = new QWidget;
   windowPosition_ = NewCheck(page, "&Window position", "windowPosition");
+  rasAutodialMenu_ =
+      NewCheck(page, "RAS &Autodial Addresses in the Browser menu", "rasAutodialMenu");
 
   auto* browserBox = new QGroupBox("Browser", page);
   standardBrowser_ = new QRadioButton("&Standard Browser", browserBox);
@@ -333,6 +335,7 @@ QWidget* OptionsDialog::BuildMiscPage() {
 
   auto* layout = new QVBoxLayout(page);
   layout->addWidget(windowPosition_);
+  layout->addWidget(rasAutodialMenu_);
   layout->addWidget(browserBox);
   layout->addLayout(proxyRow);
   layout->addLayout(form);
@@ -376,6 +379,7 @@ void OptionsDialog::Fill(const OptionsDialogOptions& o, const DialogContext& con
   infoTips_->setChecked(o.infoTips);
   // Misc
   windowPosition_->setChecked(o.windowPosition);
+  rasAutodialMenu_->setChecked(o.rasAutodialMenu);
   (o.standardBrowser ? standardBrowser_ : otherBrowser_)->setChecked(true);
   browserProgram_->setText(ToQString(o.browserProgram));
   useProxy_->setChecked(o.useProxy);
@@ -427,6 +431,7 @@ void OptionsDialog::Read(OptionsDialogOptions& o) const {
   o.infoTips = infoTips_->isChecked();
   // Misc
   o.windowPosition = windowPosition_->isChecked();
+  o.rasAutodialMenu = rasAutodialMenu_->isChecked();
   o.standardBrowser = standardBrowser_->isChecked();
   o.browserProgram = FromQString(browserProgram_->text());
   o.useProxy = useProxy_->isChecked();

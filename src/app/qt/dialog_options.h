@@ -83,6 +83,7 @@ class OptionsDialog : public QDialog {
   QCheckBox* infoTips_;
   // Misc
   QCheckBox* windowPosition_;
+  QCheckBox* rasAutodialMenu_;
   QRadioButton* standardBrowser_;
   QRadioButton* otherBrowser_;
   QLineEdit* browserProgram_;

@@ -271,6 +271,8 @@ void MainWindow::ApplySettings() {
     view->setPalette(p);
   }
   if (searchBar_ != nullptr) searchBar_->setVisible(s.r12[kR12OptionsPane] != 0);
+  // An option takes "RAS &Autodial Addresses" out of the menu.
+  if (QAction* a = action(1493)) a->setVisible(s.rasAutodialMenu);
   if (textPane_ != nullptr) {
     QFont font(ToQString(s.font.face));
     const int height = s.font.numbers[0];
