@@ -69,6 +69,18 @@ struct DeleteDialogOptions : DialogOptions {
 struct ReplaceDialogOptions : DialogOptions {
   enum Mode : int { kReplace = 1, kCutOff = 2, kAppend = 3, kExchange = 4, kCutOut = 5 };
   enum Keep : int { kKeepLeft = 0, kKeepRight = 1, kKeepMiddle = 2 };
+  // A class of bytes that mode 1 replaces instead of the text F (the
+  // character popup beside "Replace"): every byte of the class becomes W,
+  // one W per byte; an empty W removes them. kNonReadable is the control
+  // bytes (below 0x20 and 0x7F) only: bytes that are not UTF-8 show as
+  // Windows-1252 letters in the list, which kAbove127 covers.
+  enum class CharClass : int {
+    kNone = 0,
+    kBelow32,       // "&chars < 32": 0x00..0x1F
+    kAbove127,      // "chars > &127": 0x80..0xFF
+    kTabsLineEnds,  // "&Tabs, LF and CR": 0x09, 0x0A, 0x0D
+    kNonReadable,   // "&Non readable chars": 0x00..0x1F and 0x7F
+  };
   std::string find;  // "Replace" text F, at most 1023 characters
   std::string with;  // "Replace with" text W, at most 1023 characters
   int mode = kReplace;
@@ -82,6 +94,10 @@ struct ReplaceDialogOptions : DialogOptions {
   bool keepDelimiter = false;  // "&Keep delimiter"
   bool copyFirstWord = false;  // "&Copy first word"
   bool toOppositeSide = false; // "To &opposite side"
+  // Mode 1 only; F, "From &left"/"From &right", "&Only at Start/End" and
+  // "&Match case" do not apply while it is set. Kept for the session, never
+  // in the settings.
+  CharClass charClass = CharClass::kNone;
   std::vector<std::string> captions;
 };
 

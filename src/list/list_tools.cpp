@@ -102,6 +102,42 @@ void ReplaceText(std::string& t, const ReplaceDialogOptions& o, bool right) {
   }
 }
 
+bool InCharClass(unsigned char c, ReplaceDialogOptions::CharClass k) {
+  using Class = ReplaceDialogOptions::CharClass;
+  switch (k) {
+    case Class::kBelow32:
+      return c < 0x20;
+    case Class::kAbove127:
+      return c >= 0x80;
+    case Class::kTabsLineEnds:
+      return c == '\t' || c == '\n' || c == '\r';
+    case Class::kNonReadable:
+      return c < 0x20 || c == 0x7F;
+    default:
+      return false;
+  }
+}
+
+// Mode 1 with a character class: each byte of the class becomes W, from the
+// left, until the result would pass the cell limit (as for a text F).
+void ReplaceCharClass(std::string& t, const ReplaceDialogOptions& o) {
+  const std::string& W = o.with;
+  std::string out;
+  out.reserve(t.size());
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (!InCharClass(static_cast<unsigned char>(t[i]), o.charClass)) {
+      out.push_back(t[i]);
+      continue;
+    }
+    if (out.size() + W.size() + (t.size() - i - 1) > kMaxResult) {
+      out.append(t, i);
+      break;
+    }
+    out += W;
+  }
+  t = std::move(out);
+}
+
 void CutOff(std::string& t, const ReplaceDialogOptions& o, bool right) {
   const std::size_t f = o.find.size();
   if (f == 0) return;
@@ -179,7 +215,8 @@ void CutOut(std::string& t, const ReplaceDialogOptions& o, bool right) {
 bool ReplaceCanChange(const ReplaceDialogOptions& o) {
   switch (o.mode) {
     case ReplaceDialogOptions::kReplace:
-      return !o.find.empty() || (!o.with.empty() && (o.fromLeft || o.fromRight));
+      return o.charClass != ReplaceDialogOptions::CharClass::kNone || !o.find.empty() ||
+             (!o.with.empty() && (o.fromLeft || o.fromRight));
     case ReplaceDialogOptions::kCutOff:
     case ReplaceDialogOptions::kExchange:
       return !o.find.empty();
@@ -329,7 +366,11 @@ bool ReplaceInCell(std::string& cell, const ReplaceDialogOptions& o) {
   const bool right = o.fromRight && !o.fromLeft;
   switch (o.mode) {
     case ReplaceDialogOptions::kReplace:
-      ReplaceText(t, o, right);
+      if (o.charClass != ReplaceDialogOptions::CharClass::kNone) {
+        ReplaceCharClass(t, o);
+      } else {
+        ReplaceText(t, o, right);
+      }
       break;
     case ReplaceDialogOptions::kCutOff:
       CutOff(t, o, right);

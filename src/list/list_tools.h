@@ -32,6 +32,9 @@ std::vector<std::string> SplitWordList(std::string_view text);
 
 // One cell through Replace (modes 1..5, every flag, the length limits);
 // true when the cell changed. The cell is taken to its first 1023 bytes.
+// Mode 1 with a character class replaces the bytes of the class, one W per
+// byte, and ignores F, the sides and "&Match case"; other modes ignore the
+// class.
 bool ReplaceInCell(std::string& cell, const ReplaceDialogOptions& o);
 
 // The two option strings kept in the settings ([REPLACETEXT] Repopt1 and

@@ -11,8 +11,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -37,7 +40,7 @@ std::vector<std::string> Items(const QComboBox* combo) {
 auto Tie(const Replace& o) {
   return std::tie(o.find, o.with, o.mode, o.columns, o.matchCase, o.selectedOnly, o.fromLeft,
                   o.fromRight, o.onlyAtEdge, o.keep, o.keepDelimiter, o.copyFirstWord,
-                  o.toOppositeSide);
+                  o.toOppositeSide, o.charClass);
 }
 
 // ---------------------------------------------------------------- column boxes
@@ -383,6 +386,51 @@ TEST(ListToolDialogs, ReplaceEnablesOnlyTheControlsOfTheMode) {
   EXPECT_FALSE(opposite->isEnabled());
   Button(&dialog, "&Copy first word")->click();
   EXPECT_TRUE(opposite->isEnabled());
+}
+
+TEST(ListToolDialogs, ReplaceCharClassComesFromThePopupAndGoesWithTyping) {
+  Replace in;
+  in.find = "http://";
+  in.with = "-";
+  in.fromLeft = true;
+  ReplaceDialog dialog;
+  dialog.Fill(in, DialogContext{});
+  auto* find = Named<QLineEdit>(&dialog, "find");
+  QMenu* popup = Named<QToolButton>(&dialog, "charClass")->menu();
+  ASSERT_NE(popup, nullptr);
+  std::vector<std::string> entries;
+  for (QAction* a : popup->actions()) entries.push_back(a->text().toStdString());
+  EXPECT_EQ(entries, (std::vector<std::string>{"&chars < 32", "chars > &127", "&Tabs, LF and CR",
+                                               "&Non readable chars"}));
+
+  popup->actions()[2]->trigger();
+  Replace out;
+  dialog.Read(out);
+  EXPECT_EQ(out.charClass, Replace::CharClass::kTabsLineEnds);
+  EXPECT_EQ(out.find, "") << "the class is no text";
+  EXPECT_EQ(out.with, "-");
+  EXPECT_EQ(find->placeholderText(), "[Tabs, LF and CR]");
+  EXPECT_FALSE(Button(&dialog, "From &left")->isEnabled());
+  EXPECT_FALSE(Button(&dialog, "&Match case")->isEnabled());
+
+  // Opening again shows the class; typing makes the box a text again.
+  ReplaceDialog again;
+  again.Fill(out, DialogContext{});
+  auto* findAgain = Named<QLineEdit>(&again, "find");
+  EXPECT_EQ(findAgain->placeholderText(), "[Tabs, LF and CR]");
+  QTest::keyClicks(findAgain, "\\r");
+  again.Read(out);
+  EXPECT_EQ(out.charClass, Replace::CharClass::kNone);
+  EXPECT_EQ(out.find, "\\r");
+  EXPECT_TRUE(findAgain->placeholderText().isEmpty());
+  EXPECT_TRUE(Button(&again, "From &left")->isEnabled());
+
+  // Only Replace knows classes: another mode drops it.
+  popup->actions()[0]->trigger();
+  Button(&dialog, "Cut o&ff")->click();
+  dialog.Read(out);
+  EXPECT_EQ(out.charClass, Replace::CharClass::kNone);
+  EXPECT_FALSE(Named<QToolButton>(&dialog, "charClass")->isEnabled());
 }
 
 // ---------------------------------------------------------------- RENAMEDLG

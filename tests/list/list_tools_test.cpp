@@ -135,6 +135,54 @@ TEST(ListToolsReplace, ResultsStayBelowAFullCell) {
   EXPECT_EQ(longCell.size(), 1100u);
 }
 
+TEST(ListToolsReplace, CharClassReplacesEachByteOfTheClass) {
+  using Class = ReplaceDialogOptions::CharClass;
+  const std::string cells[] = {
+      std::string("a\tb\r\nc"),
+      std::string("x\0y\x1f\x7fz", 6),
+      "caf\xc3\xa9 \xe9t\xe9",  // UTF-8 "café", then Windows-1252 "été"
+  };
+  const struct {
+    Class charClass;
+    const char* with;
+    const char* out[3];  // per cell above; nullptr: unchanged
+  } cases[] = {
+      {Class::kBelow32, "", {"abc", "xy\x7fz", nullptr}},
+      {Class::kBelow32, "_", {"a_b__c", "x_y_\x7fz", nullptr}},
+      {Class::kAbove127, "?", {nullptr, nullptr, "caf?? ?t?"}},
+      {Class::kAbove127, "", {nullptr, nullptr, "caf t"}},
+      {Class::kTabsLineEnds, " ", {"a b  c", nullptr, nullptr}},
+      {Class::kTabsLineEnds, "<br>", {"a<br>b<br><br>c", nullptr, nullptr}},
+      {Class::kNonReadable, "", {"abc", "xyz", nullptr}},
+      {Class::kNonReadable, "-", {"a-b--c", "x-y--z", nullptr}},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t i = 0; i < std::size(cells); ++i) {
+      // The texts and sides of a text replacement do not count with a class.
+      ReplaceDialogOptions o = Rep(1, "a", c.with, "LME");
+      o.charClass = c.charClass;
+      std::string cell = cells[i];
+      const bool changed = ReplaceInCell(cell, o);
+      const std::string want = c.out[i] != nullptr ? c.out[i] : cells[i];
+      EXPECT_EQ(cell, want) << "class " << static_cast<int>(c.charClass) << " with '" << c.with
+                            << "' on cell " << i;
+      EXPECT_EQ(changed, want != cells[i]);
+    }
+  }
+
+  // Other modes leave the class alone; a replacement stops at the cell limit.
+  ReplaceDialogOptions cut = Rep(2, "\t", "", "L");
+  cut.charClass = Class::kBelow32;
+  std::string cell = "a\tb\nc";
+  EXPECT_TRUE(ReplaceInCell(cell, cut));
+  EXPECT_EQ(cell, "a");
+  ReplaceDialogOptions wide = Rep(1, "", "xy");
+  wide.charClass = Class::kTabsLineEnds;
+  cell = std::string(1018, 'a') + "\t\t\t";
+  EXPECT_TRUE(ReplaceInCell(cell, wide));
+  EXPECT_EQ(cell, std::string(1018, 'a') + "xy\t\t") << "1022 bytes, not one more";
+}
+
 TEST(ListToolsWords, SplitsPhrasesAndWords) {
   const struct {
     const char* text;
@@ -431,6 +479,25 @@ TEST_F(ListToolsTest, ReplaceRewritesRowsAndTracksOrder) {
   }
   tools.replace = Rep(2, "", "");
   EXPECT_FALSE(tools.StartReplace()) << "nothing to cut at";
+}
+
+TEST_F(ListToolsTest, ReplaceCharClassKeepsToSelectedRowsAndColumns) {
+  for (const auto& r : Strings{"a\tx", "b\tx", "c\tx"}) {
+    const int row = list.AddListItem(r, "t\ti", 0);
+    list.view().SetCellText(row, 2, "f\tn");
+  }
+  list.view().SetState(0, kRowSelected, kRowSelected);
+  list.view().SetState(2, kRowSelected, kRowSelected);
+  tools.replace = Rep(1, "", "");
+  tools.replace.charClass = ReplaceDialogOptions::CharClass::kTabsLineEnds;
+  tools.replace.columns = {true, false, true};
+  tools.replace.selectedOnly = true;
+  ASSERT_TRUE(tools.StartReplace()) << "a class needs neither F nor W";
+  list.WaitForWorker();
+  EXPECT_EQ(Column(0), (Strings{"ax", "b\tx", "cx"}));
+  EXPECT_EQ(Column(1), (Strings{"t\ti", "t\ti", "t\ti"}));
+  EXPECT_EQ(Column(2), (Strings{"fn", "f\tn", "fn"}));
+  EXPECT_EQ(LastMessage(), "2 items modified !");
 }
 
 TEST_F(ListToolsTest, RemoveListedWithMissingFileChangesNothing) {

@@ -8,9 +8,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolButton>
 #include <algorithm>
 #include <iterator>
 
@@ -258,6 +260,24 @@ bool ValidMode(int mode) {
   return mode >= Replace::kReplace && mode <= Replace::kCutOut;
 }
 
+// The character-class popup of the "Replace" box.
+constexpr struct {
+  Replace::CharClass charClass;
+  const char* entry;
+} kCharClasses[] = {
+    {Replace::CharClass::kBelow32, "&chars < 32"},
+    {Replace::CharClass::kAbove127, "chars > &127"},
+    {Replace::CharClass::kTabsLineEnds, "&Tabs, LF and CR"},
+    {Replace::CharClass::kNonReadable, "&Non readable chars"},
+};
+
+// What the "Replace" box shows while a class stands in for its text.
+QString CharClassLabel(Replace::CharClass charClass) {
+  for (const auto& c : kCharClasses)
+    if (c.charClass == charClass) return "[" + QString(c.entry).remove('&') + "]";
+  return QString();
+}
+
 }  // namespace
 
 ReplaceDialog::ReplaceDialog(QWidget* parent) : QDialog(parent) {
@@ -271,6 +291,22 @@ ReplaceDialog::ReplaceDialog(QWidget* parent) : QDialog(parent) {
   with_ = NewEdit(this, "with", kToolText);
   findLabel_->setBuddy(find_);
   withLabel_->setBuddy(with_);
+
+  charClassButton_ = new QToolButton(this);
+  charClassButton_->setObjectName("charClass");
+  charClassButton_->setText("C&hars");
+  charClassButton_->setToolTip("Replace every character of a class instead of a text");
+  charClassButton_->setPopupMode(QToolButton::InstantPopup);
+  auto* charMenu = new QMenu(charClassButton_);
+  for (const auto& c : kCharClasses) {
+    const Replace::CharClass charClass = c.charClass;
+    connect(charMenu->addAction(c.entry), &QAction::triggered, this,
+            [this, charClass] { ChooseCharClass(charClass); });
+  }
+  charClassButton_->setMenu(charMenu);
+  auto* findRow = new QHBoxLayout;
+  findRow->addWidget(find_, 1);
+  findRow->addWidget(charClassButton_);
 
   auto* modeGroup = new QGroupBox("Mode", this);
   auto* modeLayout = new QVBoxLayout(modeGroup);
@@ -327,7 +363,7 @@ ReplaceDialog::ReplaceDialog(QWidget* parent) : QDialog(parent) {
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(findLabel_);
-  layout->addWidget(find_);
+  layout->addLayout(findRow);
   layout->addWidget(withLabel_);
   layout->addWidget(with_);
   layout->addLayout(middle);
@@ -342,6 +378,11 @@ ReplaceDialog::ReplaceDialog(QWidget* parent) : QDialog(parent) {
   connect(fromRight_, &QCheckBox::toggled, this,
           [this](bool checked) { SideToggled(fromLeft_, checked); });
   connect(copyFirstWord_, &QCheckBox::toggled, this, &ReplaceDialog::UpdateControls);
+  // A text in the box replaces the class; the class itself leaves it empty.
+  connect(find_, &QLineEdit::textChanged, this, [this](const QString& text) {
+    if (!text.isEmpty() && charClass_ != Replace::CharClass::kNone)
+      ChooseCharClass(Replace::CharClass::kNone);
+  });
 
   modes_->button(Replace::kReplace)->setChecked(true);
   keep_->button(Replace::kKeepLeft)->setChecked(true);
@@ -368,8 +409,8 @@ void ReplaceDialog::Fill(const ReplaceDialogOptions& o, const DialogContext&) {
   // Opening in a one-sided mode without a side starts from the left.
   if (mode != Replace::kReplace && !fromLeft_->isChecked() && !fromRight_->isChecked())
     fromLeft_->setChecked(true);
-  UpdateControls();
   find_->setFocus();
+  ChooseCharClass(mode == Replace::kReplace ? o.charClass : Replace::CharClass::kNone);
 }
 
 void ReplaceDialog::Read(ReplaceDialogOptions& o) const {
@@ -386,6 +427,7 @@ void ReplaceDialog::Read(ReplaceDialogOptions& o) const {
   o.keepDelimiter = keepDelimiter_->isChecked();
   o.copyFirstWord = copyFirstWord_->isChecked();
   o.toOppositeSide = toOppositeSide_->isChecked();
+  o.charClass = charClass_;
 }
 
 void ReplaceDialog::ModeChosen(int mode) {
@@ -393,7 +435,21 @@ void ReplaceDialog::ModeChosen(int mode) {
   const bool oneSided =
       mode == Replace::kCutOff || mode == Replace::kAppend || mode == Replace::kCutOut;
   if (oneSided && !fromLeft_->isChecked() && !fromRight_->isChecked()) fromLeft_->setChecked(true);
+  // Only Replace knows character classes.
+  if (mode != Replace::kReplace && charClass_ != Replace::CharClass::kNone) {
+    ChooseCharClass(Replace::CharClass::kNone);
+    return;
+  }
   UpdateControls();
+}
+
+void ReplaceDialog::ChooseCharClass(Replace::CharClass charClass) {
+  charClass_ = Replace::CharClass::kNone;  // so that emptying the box keeps nothing
+  if (charClass != Replace::CharClass::kNone) find_->clear();
+  charClass_ = charClass;
+  find_->setPlaceholderText(CharClassLabel(charClass));
+  UpdateControls();
+  if (charClass != Replace::CharClass::kNone) with_->setFocus();
 }
 
 void ReplaceDialog::SideToggled(QCheckBox* other, bool checked) {
@@ -409,11 +465,17 @@ void ReplaceDialog::UpdateControls() {
     withLabel_->setText(m.withLabel);
     with_->setEnabled(*m.withLabel != '\0');
   }
+  // A character class replaces every byte of the class: no side, no case.
+  const bool byClass = mode == Replace::kReplace && charClass_ != Replace::CharClass::kNone;
+  charClassButton_->setEnabled(mode == Replace::kReplace);
+  fromLeft_->setEnabled(!byClass);
+  fromRight_->setEnabled(!byClass);
   const bool side = fromLeft_->isChecked() || fromRight_->isChecked();
   onlyAtEdge_->setText(fromRight_->isChecked() ? "&Only at End" : "&Only at Start");
-  onlyAtEdge_->setEnabled(side && (mode == Replace::kReplace || mode == Replace::kCutOff));
+  onlyAtEdge_->setEnabled(side && !byClass &&
+                          (mode == Replace::kReplace || mode == Replace::kCutOff));
   // Append compares the text's own start or end, not a search.
-  matchCase_->setEnabled(mode != Replace::kAppend);
+  matchCase_->setEnabled(mode != Replace::kAppend && !byClass);
   for (QAbstractButton* b : keep_->buttons()) b->setEnabled(mode == Replace::kCutOff);
   keepDelimiter_->setEnabled(mode == Replace::kCutOff);
   copyFirstWord_->setEnabled(mode == Replace::kAppend);

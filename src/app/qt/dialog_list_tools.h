@@ -21,6 +21,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QToolButton;
 
 namespace lt::qt {
 
@@ -98,7 +99,10 @@ class DeleteDialog : public QDialog {
   QPushButton* ok_;
 };
 
-// REPLACEDLG ("Replace sub string of list items ...").
+// REPLACEDLG ("Replace sub string of list items ..."). The "C&hars" button
+// beside the "Replace" box (object name "charClass", mode 1 only) pops up
+// the character classes; a chosen class empties the box and shows itself
+// there in brackets, and typing into the box goes back to a text.
 class ReplaceDialog : public QDialog {
   Q_OBJECT
  public:
@@ -110,10 +114,13 @@ class ReplaceDialog : public QDialog {
  private:
   void ModeChosen(int mode);
   void SideToggled(QCheckBox* side, bool checked);
+  void ChooseCharClass(ReplaceDialogOptions::CharClass charClass);
   void UpdateControls();
 
   QLabel* findLabel_;
   QLineEdit* find_;
+  QToolButton* charClassButton_;
+  ReplaceDialogOptions::CharClass charClass_ = ReplaceDialogOptions::CharClass::kNone;
   QLabel* withLabel_;
   QLineEdit* with_;
   QButtonGroup* modes_;
