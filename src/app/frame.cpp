@@ -946,6 +946,9 @@ bool Frame::Command(int id) {
           driver_.SelectDirectoryCommand(o);
         if (o.problem.empty()) break;
       }
+      // The dialog's "&Options" popup changes the search options at once,
+      // also when the dialog is cancelled: the search bar shows them.
+      if (!fileList) ui_.SearchOptionsChanged();
       return true;
     }
     case cmd::kExtractByBaseUrl: {

@@ -4,7 +4,11 @@
 #include <chrono>
 #include <cstring>
 
+#include "engine/html_links.h"
 #include "engine/url_text.h"
+#include "list/list_kinds.h"
+#include "list/list_sort.h"
+#include "list/main_list.h"
 #include "platform/text.h"
 
 namespace lt {
@@ -12,6 +16,43 @@ namespace lt {
 namespace {
 
 std::string Trimmed(const std::string& text) { return std::string(TrimBlanks(text)); }
+
+// An http, https or ftp address with something after the "://".
+bool IsTestableAddress(std::string_view url) {
+  for (std::string_view scheme : {"http://", "https://", "ftp://"})
+    if (StartsWithFolded(url, scheme)) return url.size() > scheme.size();
+  return false;
+}
+
+// The address of the text's first <base href="...">, when it is absolute;
+// else empty.
+std::string BaseHref(std::string_view text) {
+  const std::string lower =
+      ToLowerCopy(text.substr(0, std::min<std::size_t>(text.size(), 1 << 20)));
+  for (std::size_t at = lower.find("<base"); at != std::string::npos;
+       at = lower.find("<base", at + 5)) {
+    const std::size_t close = lower.find('>', at);
+    if (close == std::string::npos) return {};
+    const std::string_view tag = std::string_view(lower).substr(at + 5, close - at - 5);
+    if (tag.empty() || static_cast<unsigned char>(tag[0]) > ' ') continue;  // <basefont> etc.
+    std::size_t p = tag.find("href");
+    if (p == std::string_view::npos) continue;
+    p += 4;
+    while (p < tag.size() && tag[p] == ' ') ++p;
+    if (p >= tag.size() || tag[p] != '=') continue;
+    ++p;
+    while (p < tag.size() && tag[p] == ' ') ++p;
+    const char quote = p < tag.size() && (tag[p] == '"' || tag[p] == '\'') ? tag[p++] : 0;
+    std::size_t end = p;
+    while (end < tag.size() &&
+           (quote ? tag[end] != quote : static_cast<unsigned char>(tag[end]) > ' '))
+      ++end;
+    // The value as written (the search ran over the lower-cased copy).
+    std::string base(TrimBlanks(text.substr(at + 5 + p, end - p)));
+    return IsTestableAddress(base) ? std::string(CutCell(base)) : std::string();
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -30,26 +71,24 @@ void SetupUrlStatusList(ListView& list) {
 }
 
 int FillUrlStatusFromText(ListView& list, std::string_view text) {
-  // Every address in the text: http, https and ftp URLs up to the next
-  // blank, quote or angle bracket.
+  // Control bytes become blanks: the link collection would end at the
+  // first one, as on a page that turns binary, and it reads a value on
+  // across a line break, which would join the lines of a list of addresses.
+  std::string page(text);
+  for (char& c : page)
+    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+  CrawlEntry entry;
+  entry.html = entry.htmlLinks = true;  // attribute values too, HTML or not
+  PageLinkContext ctx;
+  CollectPageLinks(ctx, page, &entry, BaseHref(page), static_cast<long long>(page.size()), true, 0,
+                   true, false);
   int added = 0;
-  const std::string lower = ToLowerCopy(text);
-  std::size_t p = 0;
-  while (p < text.size()) {
-    std::size_t best = std::string::npos;
-    for (const char* scheme : {"http://", "https://", "ftp://"})
-      best = std::min(best, lower.find(scheme, p));
-    if (best == std::string::npos) break;
-    std::size_t end = best;
-    while (end < text.size() && static_cast<unsigned char>(text[end]) > ' ' &&
-           std::strchr("\"'<>", text[end]) == nullptr)
-      ++end;
-    std::string url(text.substr(best, end - best));
-    TrimUrlEnd(url);
-    p = end;
-    if (url.find("://") + 3 >= url.size()) continue;
-    list.InsertRow(list.RowCount(), CutCell(url), 0, 0);
-    ++added;
+  std::string previous;
+  for (const CrawlJob& link : entry.jobs) {
+    // A relative link without a base names no address to test.
+    if (!IsTestableAddress(link.url) || link.url == previous) continue;
+    previous = link.url;
+    if (list.InsertRow(list.RowCount(), CutCell(link.url), 0, 0) >= 0) ++added;
   }
   return added;
 }
@@ -72,6 +111,31 @@ int FillUrlStatusFromList(ListView& list, const ListView& source) {
     ++added;
   }
   return added;
+}
+
+bool SortUrlStatusList(ListView& list, SortFlags& flags, int column) {
+  const int rows = list.RowCount();
+  if (rows == 0 || column < 0 || column >= list.ColumnCount() || column >= kMaxColumns)
+    return false;
+  if (flags.lastColumn == column) flags.column[column] = !flags.column[column];
+  flags.lastColumn = column;
+  const std::string caption = list.ColumnCaption(column);
+  SortCompareSettings s;
+  s.mode = kSortColumn;
+  s.column = column;
+  s.type = ColumnTypeFromCaption(caption);
+  s.caption = caption;
+  s.columnFlag = flags.column[column];
+  // Each text is read once; the comparison then only looks at the copies.
+  std::vector<std::string> texts(static_cast<std::size_t>(rows));
+  list.ForEachRow([&](int r, const RowRef& row) {
+    if (r < rows) texts[static_cast<std::size_t>(r)].assign(row.Cell(column));
+  });
+  const auto text = [&](int r) -> std::string_view {
+    return r >= 0 && r < rows ? std::string_view(texts[static_cast<std::size_t>(r)]) : "";
+  };
+  list.SortIndexed([&](int a, int b) { return CompareSortTexts(text(a), text(b), s); });
+  return true;
 }
 
 int DeleteOkItems(ListView& list) {

@@ -20,6 +20,8 @@
 
 namespace lt {
 
+struct SortFlags;
+
 // Columns of the window's list.
 enum UrlStatusColumn : int {
   kUsRemoteFile = 0,
@@ -34,12 +36,21 @@ inline constexpr int kUrlStatusLastSlot = 15;
 // Makes the five columns ("Remote File", "Status", "Redirected to", "Size",
 // "Last Modified") of an empty list.
 void SetupUrlStatusList(ListView& list);
-// Fills the list from the URLs found in a text (the clipboard).
+// Fills the list from the links of a text (the clipboard) as the HTML link
+// extraction finds them: addresses written out, and the values of href, src
+// and action attributes, resolved against the text's <base href> when it has
+// one. Only absolute http, https and ftp addresses become rows; a row equal
+// to the one before is skipped. The rows added.
 int FillUrlStatusFromText(ListView& list, std::string_view text);
 // Fills the list from the selected rows of a source list: column 0, and
 // column 1 when the source's column 1 is captioned "Status"; a row equal to
 // the one before is skipped.
 int FillUrlStatusFromList(ListView& list, const ListView& source);
+// A click on the header of `column`: sorts the rows by that column as the
+// program's lists sort (the same column clicked again turns the order
+// round). False when there is nothing to sort. Not while a run is going:
+// the worker writes rows by their position.
+bool SortUrlStatusList(ListView& list, SortFlags& flags, int column);
 // Deletes every row whose status is exactly "Ok"; the rows deleted.
 int DeleteOkItems(ListView& list);
 // Whether a status is final (not tested again in a later pass).

@@ -210,6 +210,7 @@ void WriteIniText(const IniFile& ini, AtomicFile* file) {
 // ---------------------------------------------------------------- loader
 
 struct LoadPlan {
+  std::string path;  // the file read: ctx.sessionPath when the load began
   IniFile head;
   int captionCount = 0;
   std::array<std::string, kListColumns> captions;
@@ -334,6 +335,9 @@ void Loader::AddPending() {
   } else if (mode == kLoadRemoveOther) {
     if (l.AddDomainItem(cells_[0], 0) >= 0) ++added_;
   } else if (target_) {
+    // The proxy list hands out row ids of its own, which a counted param
+    // could meet: its rows come without one.
+    if (mode == kLoadProxyList) ctx_.smallParamCounter = 0;
     const int row =
         AddSmallRow(*target_, cells_[0], cells_[1], cells_[2], cells_[3], false,
                     &ctx_.smallItemCounter, &ctx_.smallParamCounter, target_->ColumnCount());
@@ -397,9 +401,9 @@ void Loader::Run() {
   // The file is opened before anything changes: a file that went away
   // leaves the list as it was.
   LineReader reader;
-  if (!reader.Open(ctx_.sessionPath)) {
+  if (!reader.Open(plan_->path)) {
     if (!ctx_.transferFile)
-      Tell(l.ui(), Format("Can not open %s !", ctx_.sessionPath.c_str()), MsgIcon::kError);
+      Tell(l.ui(), Format("Can not open %s !", plan_->path.c_str()), MsgIcon::kError);
     Finish(true);
     return;
   }
@@ -486,7 +490,7 @@ void Loader::Finish(bool stopped) {
           Tell(l.ui(), text);
         }
       } else if (mode == kLoadProxyList) {
-        if (ctx_.reportProxyResult) ctx_.reportProxyResult(added_);
+        // Told below, also when stopped.
       } else {
         Tell(l.ui(), "Session has been loaded !");
       }
@@ -504,6 +508,9 @@ void Loader::Finish(bool stopped) {
   if (shown) shown->SetAutoSort(AutoSort::kAscending);
   if (target_ && target_ != shown) target_->SetAutoSort(AutoSort::kAscending);
   if (ctx_.commandLineTask && ctx_.continueCommandLine) ctx_.continueCommandLine();
+  // The proxy list window waits for the end of its load, whatever it was.
+  if (mode == kLoadProxyList && ctx_.reportProxyResult)
+    ctx_.reportProxyResult(stopped || !opened_ ? -1 : added_);
   l.operationCode.store(0);
   ctx_.transferFile = false;
   ctx_.crawlerRestore = false;
@@ -689,7 +696,8 @@ bool LoadSession(SessionContext& ctx, int mode, bool remember) {
     l.previousListKind = l.ListKind;
   }
   auto plan = std::make_shared<LoadPlan>();
-  if (!ReadSessionHead(ctx.sessionPath, plan->head)) {
+  plan->path = ctx.sessionPath;
+  if (!ReadSessionHead(plan->path, plan->head)) {
     if (!ctx.transferFile)
       Tell(l.ui(), Format("Can not open %s !", ctx.sessionPath.c_str()), MsgIcon::kError);
     l.operationCode.store(0);
@@ -747,6 +755,21 @@ bool LoadSession(SessionContext& ctx, int mode, bool remember) {
   return false;
 }
 
+bool LoadProxySession(SessionContext& ctx, ListView& proxies, const std::string& path) {
+  if (ctx.list.operationCode.load() != 0) return false;
+  ctx.proxyView = &proxies;
+  // The rows go behind those the list holds.
+  ctx.smallItemCounter = proxies.RowCount();
+  ctx.smallParamCounter = 0;
+  // The loader reads the path it was started with; the main list's session
+  // (which "Save changes" writes back to) stays the one it was.
+  std::string kept = std::move(ctx.sessionPath);
+  ctx.sessionPath = path;
+  const bool started = LoadSession(ctx, kLoadProxyList, false);
+  ctx.sessionPath = std::move(kept);
+  return started;
+}
+
 // ---------------------------------------------------------------- recent sessions
 
 void PushRecentPath(std::vector<std::string>& list, std::string_view path, std::size_t limit) {
@@ -775,7 +798,7 @@ std::vector<std::string> ReadRecentSessions(const std::string& file) {
 
 bool WriteRecentSessions(const std::string& file, const std::vector<std::string>& list) {
   IniFile ini;
-  ini.Load(file);
+  ini.LoadForSave(file);
   for (int i = 0; i < kRecentSessionCount; ++i) {
     const std::string key = Format("RSF%d", i);
     if (i < static_cast<int>(list.size())) {

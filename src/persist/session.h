@@ -101,7 +101,8 @@ struct SessionContext {
   // The result message of a load into the main list (modes 0 and 1); unset:
   // a plain "%d Urls found !" / " added." message.
   std::function<void(int count, int mode)> reportResult;
-  // The proxy list's result message (mode 9).
+  // The end of a load into the proxy list (mode 9), on the loader's thread:
+  // the rows added, or -1 when it was stopped or the file could not be read.
   std::function<void(int count)> reportProxyResult;
   // The recent-sessions menu must be rebuilt.
   std::function<void()> recentSessionsChanged;
@@ -134,6 +135,12 @@ int SaveSession(SessionContext& ctx, const ListView& view, const std::string& pa
 // false when the file is not a session or cannot be read, in which case
 // nothing has changed.
 bool LoadSession(SessionContext& ctx, int mode, bool remember);
+// Loads the rows of the session file at path into proxies (mode 9) on the
+// list's worker; ctx.reportProxyResult hears of the end. The file does not
+// become the main list's session: sessionPath stays as it was. False when
+// the load was not started (another operation runs, or the file cannot be
+// read).
+bool LoadProxySession(SessionContext& ctx, ListView& proxies, const std::string& path);
 // Whether the file at path carries a session's identification.
 bool IsSessionFile(const std::string& path);
 

@@ -6,15 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <string>
 #include <tuple>
@@ -23,6 +26,7 @@
 #include "app/qt/dialog_directory.h"
 #include "app/qt/dialog_list.h"
 #include "app/qt/dialog_restrict.h"
+#include "persist/settings.h"
 #include "search/search_driver.h"
 #include "support/recording_ui.h"
 #include "gui/widget_finders.h"
@@ -136,8 +140,8 @@ TEST_F(DialogDirectoryTest, EachDialogShowsItsOwnControls) {
   } cases[] = {
       {false,
        {"Search all files of type", "Search all files except", "Search all non binary files",
-        "Options", "&Options"},
-       {"All files of type", "Name longer than", "not Joliet compliant"}},
+        "&Options"},
+       {"All files of type", "Name longer than", "not Joliet compliant", "Options"}},
       {true,
        {"All files of type", "All files except", "Name longer than", "not Joliet compliant"},
        {"Search all files of type", "Search all non binary files", "Options", "&Options"}},
@@ -152,6 +156,80 @@ TEST_F(DialogDirectoryTest, EachDialogShowsItsOwnControls) {
     EXPECT_TRUE(FindButton(&dialog, "&Save as")->isEnabled());
     EXPECT_TRUE(FindButton(&dialog, "&Load")->isEnabled());
   }
+}
+
+TEST_F(DialogDirectoryTest, OptionsPopupChangesTheSearchOptionsAtOnce) {
+  Settings settings;
+  settings.search = &options_;
+  context_.settings = &settings;
+  options_.userString = "needle";
+  DirectoryDialog dialog(false);
+  dialog.Fill(DirectoryDialogOptions{}, context_);
+  auto* button = qobject_cast<QPushButton*>(FindButton(&dialog, "&Options"));
+  ASSERT_NE(button, nullptr);
+  EXPECT_TRUE(button->isEnabled());
+  QMenu* menu = dialog.searchOptionsMenu();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(button->menu(), menu);
+  const auto action = [menu](const char* name) {
+    QAction* a = menu->findChild<QAction*>(name);
+    EXPECT_NE(a, nullptr) << name;
+    return a;
+  };
+  const auto state = [this] {
+    return std::tuple(options_.searchForKind, options_.caseSensitive, options_.onlyDomain,
+                      options_.duplicateMode);
+  };
+
+  // Each choice is taken at once, one after the other.
+  const struct {
+    const char* action;
+    std::tuple<int, bool, bool, int> after;  // kind, case, top level domains, duplicates
+  } steps[] = {
+      {"kind6", {6, false, false, 2}},       {"caseSensitive", {6, true, false, 2}},
+      {"dup3", {6, true, false, 3}},         {"onlyDomain", {6, true, true, 3}},
+      {"caseSensitive", {6, false, true, 3}}, {"kind4", {4, false, true, 3}},
+      {"dup0", {4, false, true, 0}},
+  };
+  for (const auto& step : steps) {
+    emit menu->aboutToShow();
+    action(step.action)->trigger();
+    EXPECT_EQ(state(), step.after) << step.action;
+  }
+
+  // Shown again, the marks are the options of now, and showing them
+  // changes nothing.
+  options_ = SearchOptions{};
+  options_.searchForKind = 7;
+  options_.caseSensitive = true;
+  emit menu->aboutToShow();
+  EXPECT_EQ(state(), std::tuple(7, true, false, 2));
+  for (const char* on : {"kind7", "caseSensitive", "dup2"})
+    EXPECT_TRUE(action(on)->isChecked()) << on;
+  for (const char* off : {"kind0", "onlyDomain", "dup0"})
+    EXPECT_FALSE(action(off)->isChecked()) << off;
+  EXPECT_FALSE(action("kind4")->isEnabled());  // no string typed to look for
+
+  // "Search &Options": the restrictions, captioned for the kind chosen.
+  QString caption;
+  QTimer::singleShot(0, [&caption] {
+    auto* restrict = qobject_cast<RestrictDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(restrict, nullptr);
+    caption = restrict->mustGroup()->title();
+    restrict->reject();
+  });
+  action("restrictions")->trigger();
+  EXPECT_EQ(caption, "Item must contain");
+
+  // Without the search options nothing but the restrictions can be chosen.
+  DirectoryDialog bare(false);
+  bare.Fill(DirectoryDialogOptions{}, DialogContext{});
+  emit bare.searchOptionsMenu()->aboutToShow();
+  for (QAction* a : bare.searchOptionsMenu()->actions()) {
+    if (a->isSeparator() || a->objectName().isEmpty()) continue;
+    EXPECT_EQ(a->isEnabled(), a->objectName() == "restrictions") << a->objectName().toStdString();
+  }
+  EXPECT_EQ(DirectoryDialog(true).searchOptionsMenu(), nullptr);
 }
 
 TEST_F(DialogDirectoryTest, TitleAndRecentListsFollowTheOptions) {

@@ -18,7 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "app/frame.h"
 #include "app/qt/list_model.h"
+#include "persist/session.h"
+#include "platform/text.h"
 #include "support/forward_proxy.h"
 #include "support/recording_ui.h"
 #include "support/scratch_dir.h"
@@ -242,6 +245,107 @@ TEST(ProxyWindow, EmptyListAndImport) {
   EXPECT_EQ(o.Column(kPxImportedFrom), (std::vector<std::string>{"Beta", "Beta"}));
   EXPECT_FALSE(w.importA());
   EXPECT_TRUE(w.importB());
+}
+
+TEST(ProxyWindow, ImportSourcesAreTypedInTheDialogAndKept) {
+  // A source's box can be checked only for an address an import can read.
+  const struct {
+    const char* address;
+    bool usable;
+  } addresses[] = {
+      {"http://lists.example/proxy/", true}, {" HTTPS://lists.example:8443/p ", true},
+      {"", false},                           {"lists.example/p", false},
+      {"http://", false},                    {"http://bad host/x", false},
+      {"ftp://lists.example/", false},       {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+  };
+  for (const auto& c : addresses) {
+    SCOPED_TRACE(c.address);
+    ProxySource a{"Alpha", "http://start.example/"}, b;
+    bool useA = true, useB = true;
+    ProxyImportDialog d(a, b, useA, useB);
+    EXPECT_TRUE(Child<QCheckBox>(d, "sourceA")->isChecked());
+    EXPECT_FALSE(Child<QCheckBox>(d, "sourceB")->isEnabled());  // nothing typed yet
+    Child<QLineEdit>(d, "sourceAAddress")->setText(c.address);
+    EXPECT_EQ(Child<QCheckBox>(d, "sourceA")->isEnabled(), c.usable);
+    Child<QCheckBox>(d, "sourceA")->setChecked(true);
+    Child<QPushButton>(d, "ok")->click();
+    EXPECT_EQ(a.address, std::string(TrimBlanks(c.address)));
+    EXPECT_EQ(useA, c.usable);
+    EXPECT_FALSE(useB);
+  }
+
+  // Through the window: the typed sources are read and handed on as the
+  // settings keep them, which the frame reads back.
+  Opened o;
+  ProxyListWindow& w = o.w();
+  std::vector<std::string> read;
+  w.pageReader = [&](const std::string& url, std::string& text) {
+    read.push_back(url);
+    text = "10.1.1.1:80";
+    return true;
+  };
+  std::vector<std::pair<std::string, std::string>> kept;
+  w.sourcesChanged = [&](const std::string& a, const std::string& b) { kept.emplace_back(a, b); };
+  QTimer::singleShot(0, &w, [&w] {
+    auto* d = w.findChild<ProxyImportDialog*>();
+    ASSERT_NE(d, nullptr);
+    Child<QLineEdit>(*d, "sourceBName")->setText(" Beta|list ");
+    Child<QLineEdit>(*d, "sourceBAddress")->setText("http://127.0.0.1:1/b");
+    Child<QCheckBox>(*d, "sourceB")->setChecked(true);
+    Child<QPushButton>(*d, "ok")->click();
+  });
+  o.Click("import");
+  ASSERT_TRUE(o.WaitForIdle());
+  EXPECT_EQ(read, std::vector<std::string>{"http://127.0.0.1:1/b"});
+  EXPECT_EQ(o.Column(kPxImportedFrom), std::vector<std::string>{"Betalist"});
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].first, "");
+  Frame frame(o.ui, AppPaths{});
+  frame.settings().inet.proxySource1 = kept[0].first;
+  frame.settings().inet.proxySource2 = kept[0].second;
+  const ProxyListOptions back = frame.ProxyOptions();
+  EXPECT_EQ(back.sourceA.address, "");
+  EXPECT_EQ(back.sourceB.name, "Betalist");
+  EXPECT_EQ(back.sourceB.address, "http://127.0.0.1:1/b");
+  EXPECT_EQ(ProxySourceSetting({"", "http://x.example/a|b"}), "|http://x.example/a|b");
+}
+
+TEST(ProxyWindow, LoadSessionAddsItsRowsToTheList) {
+  Opened o;
+  ProxyListWindow& w = o.w();
+  EXPECT_FALSE(Child<QPushButton>(w, "loadSession")->isEnabled());
+  MainList main(o.ui);
+  SessionContext session(main);
+  session.sessionPath = o.scratch.Path("main.ltp");
+  w.SetSession(&session);
+  EXPECT_TRUE(Child<QPushButton>(w, "loadSession")->isEnabled());
+
+  AddProxyRow(o.proxies, "10.9.9.9:3128");
+  const std::string path = o.scratch.Path("found.ltp");
+  testing::WriteFile(path,
+                     "[Linktrawl Session file]\r\n\r\n\r\n[LTSfile]\r\n\r\nU0=3\r\nU2=1\r\n"
+                     "H0=Url\r\n\r\n\r\n[ROWS]\r\n0110.0.0.1:80\r\n0110.0.0.2:8080\r\n");
+  int ended = 0;
+  QObject::connect(&w, &ProxyListWindow::runEnded, [&] { ++ended; });
+  ASSERT_TRUE(w.LoadSessionFile(path));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 1; }, kWaitMs));
+  main.WaitForWorker();
+  EXPECT_EQ(w.state(), ProxyListWindow::State::kIdle);
+  EXPECT_EQ(o.Column(kPxProxy),
+            (std::vector<std::string>{"10.9.9.9:3128", "10.0.0.1:80", "10.0.0.2:8080"}));
+  EXPECT_EQ(w.model()->rowCount(), 3);
+  EXPECT_TRUE(o.Text("status").startsWith("Status: 2 Proxies loaded ("))
+      << o.Text("status").toStdString();
+  EXPECT_EQ(session.sessionPath, o.scratch.Path("main.ltp"));  // still the main list's
+
+  // Not while another operation holds the main list.
+  main.operationCode.store(2);
+  EXPECT_FALSE(w.LoadSessionFile(path));
+  Child<QPushButton>(w, "loadSession")->click();
+  main.operationCode.store(0);
+  EXPECT_EQ(o.Messages(), std::vector<std::string>(2, "Currently unavailable !"));
+  EXPECT_EQ(o.proxies.RowCount(), 3);
 }
 
 TEST(ProxyWindow, SettingsDialogRoundTrip) {

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -239,6 +240,55 @@ TEST(UrlStatusWindow, DelayBetweenPassesTicksAndOkEndsIt) {
   EXPECT_EQ(Child<QSpinBox>(w, "retries")->value(), 0);  // one retry used
   EXPECT_EQ(w.list().CellText(0, kUsStatus).substr(0, 3), "500");
   EXPECT_TRUE(o.Button("skip")->isHidden());
+}
+
+TEST(UrlStatusWindow, EmptyListSaysHowToFillItAndHeaderClicksSortOutsideARun) {
+  testing::TestServer& server = testing::SharedHttpServer();
+  ASSERT_TRUE(server.ok());
+  Opened o(1);
+  UrlStatusWindow& w = o.w();
+  QLabel* hint = Child<QLabel>(w, "emptyHint");
+  EXPECT_FALSE(hint->isHidden());
+  EXPECT_TRUE(hint->text().contains("clipboard"));
+  ASSERT_EQ(w.FillFromText("http://c.example/p\nhttp://b.example/p\nhttp://a.example/p"), 3);
+  EXPECT_TRUE(hint->isHidden());
+
+  QTableView* table = Child<QTableView>(w, "list");
+  QHeaderView* header = table->horizontalHeader();
+  const auto urls = [&] {
+    std::vector<std::string> out;
+    for (int r = 0; r < w.list().RowCount(); ++r) out.push_back(w.list().CellText(r, 0));
+    return out;
+  };
+  const auto selectedRows = [&] {
+    std::vector<int> out;
+    for (const QModelIndex& i : table->selectionModel()->selectedRows()) out.push_back(i.row());
+    return out;
+  };
+  using Urls = std::vector<std::string>;
+  table->selectRow(2);
+  emit header->sectionClicked(kUsRemoteFile);
+  EXPECT_EQ(urls(), (Urls{"http://a.example/p", "http://b.example/p", "http://c.example/p"}));
+  EXPECT_EQ(selectedRows(), std::vector<int>{0});  // the selection went with its row
+  emit header->sectionClicked(kUsRemoteFile);
+  EXPECT_EQ(urls(), (Urls{"http://c.example/p", "http://b.example/p", "http://a.example/p"}));
+  EXPECT_EQ(selectedRows(), std::vector<int>{2});
+
+  // While a run is going the order stays: the worker writes rows by place.
+  const std::string slow = server.Url("/delay?ms=8000");
+  o.Add(slow);
+  table->selectRow(3);
+  Child<QCheckBox>(w, "selectedNext")->setChecked(true);
+  w.OkClicked();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return Child<QGroupBox>(w, "frame")->title() == QString::fromStdString(slow); },
+      kWaitMs));
+  emit header->sectionClicked(kUsRemoteFile);
+  EXPECT_EQ(urls(), (Urls{"http://c.example/p", "http://b.example/p", "http://a.example/p", slow}));
+  o.Button("cancel")->click();
+  ASSERT_TRUE(o.WaitForEnd());
+  emit header->sectionClicked(kUsRemoteFile);
+  EXPECT_EQ(urls(), (Urls{slow, "http://a.example/p", "http://b.example/p", "http://c.example/p"}));
 }
 
 TEST(UrlStatusWindow, CancelAsksBeforeClosingOnlyWithMoreThanEightRows) {

@@ -204,6 +204,93 @@ TEST(UrlStatusList, FillDeleteAndFinalStatuses) {
   EXPECT_EQ(OkCountText(0, 0), "Ok Items: 0");
 }
 
+TEST(UrlStatusList, ClipboardTextFillsFromItsLinks) {
+  const std::string html =
+      "<html><head><title>t</title></head><body>\n"
+      "<a href=\"page.html\">Page</a> <a href='../up.html'>Up</a>\n"
+      "<a href=\"http://other.example/x\">http://other.example/x</a>\n"
+      "<a href=\"#top\">Top</a> <a href=\"mailto:me@example.com\">Mail</a>\n"
+      "<img src=\"/img/a.gif\"> Plain: https://plain.example/p?q=1.\f and "
+      "ftp://files.example/f.zip</body></html>";
+  const std::string base = "<base href=\"http://site.example/dir/\">";
+  const struct {
+    const char* what;
+    std::string text;
+    std::vector<std::string> rows;
+  } cases[] = {
+      // Without a base a relative link names nothing that could be tested.
+      {"html without a base",
+       html,
+       {"http://other.example/x", "https://plain.example/p?q=1", "ftp://files.example/f.zip"}},
+      {"html with a base",
+       base + html,
+       {"http://site.example/dir", "http://site.example/dir/page.html",
+        "http://site.example/up.html", "http://other.example/x", "http://site.example/img/a.gif",
+        "https://plain.example/p?q=1", "ftp://files.example/f.zip"}},
+      // A row equal to the row before it comes once; further apart, twice.
+      {"repeats",
+       "http://r.example/1 http://r.example/1 http://r.example/2 http://r.example/1",
+       {"http://r.example/1", "http://r.example/2", "http://r.example/1"}},
+      // One address a line, as a list copied from elsewhere.
+      {"lines",
+       "http://l.example/1\r\nhttp://l.example/2\nhttp://l.example/3",
+       {"http://l.example/1", "http://l.example/2", "http://l.example/3"}},
+      {"nothing", "no addresses <a href=\"rel.html\">here</a> http:// ", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ListView list;
+    SetupUrlStatusList(list);
+    EXPECT_EQ(FillUrlStatusFromText(list, c.text), static_cast<int>(c.rows.size()));
+    std::vector<std::string> rows;
+    for (int r = 0; r < list.RowCount(); ++r) rows.push_back(list.CellText(r, kUsRemoteFile));
+    EXPECT_EQ(rows, c.rows);
+  }
+}
+
+TEST(UrlStatusList, HeaderClickSortsByTheColumnAndAgainTheOtherWay) {
+  ListView list;
+  SetupUrlStatusList(list);
+  const struct {
+    const char* url;
+    const char* status;
+    const char* size;
+  } rows[] = {{"http://b.example/", "Timed out", "2,048 Bytes"},
+              {"http://c.example/", "", "15 Bytes"},
+              {"http://a.example/", "Ok", "999 Bytes"}};
+  for (const auto& r : rows) {
+    const std::string_view cells[] = {r.url, r.status, "", r.size};
+    list.InsertRow(list.RowCount(), cells, 0, 0);
+  }
+  const auto column = [&](int c) {
+    std::vector<std::string> out;
+    for (int r = 0; r < list.RowCount(); ++r) out.push_back(list.CellText(r, c));
+    return out;
+  };
+  using Rows = std::vector<std::string>;
+  SortFlags flags;
+  ASSERT_TRUE(SortUrlStatusList(list, flags, kUsRemoteFile));
+  EXPECT_EQ(column(kUsRemoteFile),
+            (Rows{"http://a.example/", "http://b.example/", "http://c.example/"}));
+  ASSERT_TRUE(SortUrlStatusList(list, flags, kUsRemoteFile));
+  EXPECT_EQ(column(kUsRemoteFile),
+            (Rows{"http://c.example/", "http://b.example/", "http://a.example/"}));
+  // An empty status goes last both ways; sizes compare as numbers.
+  ASSERT_TRUE(SortUrlStatusList(list, flags, kUsStatus));
+  EXPECT_EQ(column(kUsStatus), (Rows{"Ok", "Timed out", ""}));
+  ASSERT_TRUE(SortUrlStatusList(list, flags, kUsStatus));
+  EXPECT_EQ(column(kUsStatus), (Rows{"Timed out", "Ok", ""}));
+  ASSERT_TRUE(SortUrlStatusList(list, flags, kUsSize));
+  EXPECT_EQ(column(kUsSize), (Rows{"15 Bytes", "999 Bytes", "2,048 Bytes"}));
+  // The other cells go with their row.
+  EXPECT_EQ(column(kUsRemoteFile),
+            (Rows{"http://c.example/", "http://a.example/", "http://b.example/"}));
+  EXPECT_FALSE(SortUrlStatusList(list, flags, 9));
+  ListView empty;
+  SetupUrlStatusList(empty);
+  EXPECT_FALSE(SortUrlStatusList(empty, flags, 0));
+}
+
 TEST(ReadInternetFile, FetchesIntoAPrivateFileAndPostsDone) {
   auto& server = SharedHttpServer();
   ASSERT_TRUE(server.ok());

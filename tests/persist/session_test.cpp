@@ -251,6 +251,60 @@ TEST_F(SessionTest, SessionSelectedAppendAndRemoveOther) {
   EXPECT_FALSE(fs::exists(Path("none.ltp")));
 }
 
+// ---------------------------------------------------------------- the proxy list (mode 9)
+
+TEST_F(SessionTest, ProxyListLoadAppendsRowsAndLeavesTheMainSessionAlone) {
+  // A session of the main list, say of a search for addresses.
+  Kind(list, 3);
+  Add(list, {"10.0.0.1:80", "first"});
+  Add(list, {"10.0.0.2:8080", "second"});
+  const std::string saved = Path("found.ltp");
+  ASSERT_EQ(SaveSession(ctx, list.view(), saved, kSaveFull, 0), 2);
+
+  ListView proxies;
+  for (const char* c : {"Proxy", "Status", "msec", "Imported from", "Content", ""})
+    proxies.InsertColumn(proxies.ColumnCount(), c, 100);
+  proxies.SetAutoSort(AutoSort::kOff);
+  const std::uint32_t ownId = 424242;
+  proxies.InsertRow(0, std::string_view("10.9.9.9:3128"), 0, ownId);
+
+  // The main list has a session of its own that edits are saved back to.
+  Kind(other, 3);
+  Add(other, {"http://keep.com/", "kept"});
+  const std::string mainSession = Path("main.ltp");
+  octx.sessionPath = mainSession;
+  octx.sessionLoaded = true;
+  std::vector<int> reported;
+  octx.reportProxyResult = [&](int added) { reported.push_back(added); };
+
+  ASSERT_TRUE(LoadProxySession(octx, proxies, saved));
+  other.WaitForWorker();
+  EXPECT_EQ(reported, std::vector<int>{2});
+  ASSERT_EQ(proxies.RowCount(), 3);
+  const char* expected[] = {"10.9.9.9:3128", "10.0.0.1:80", "10.0.0.2:8080"};
+  for (int r = 0; r < 3; ++r) EXPECT_EQ(proxies.CellText(r, 0), expected[r]) << r;
+  EXPECT_EQ(proxies.CellText(1, 1), "first");
+  // The loaded rows carry no id the proxy list could have handed out.
+  EXPECT_EQ(proxies.Param(0), ownId);
+  EXPECT_EQ(proxies.Param(1), 0u);
+  EXPECT_EQ(proxies.Param(2), 0u);
+  EXPECT_EQ(octx.sessionPath, mainSession);
+  ASSERT_EQ(other.view().RowCount(), 1);
+  EXPECT_EQ(other.view().CellText(0, 0), "http://keep.com/");
+  EXPECT_EQ(other.operationCode.load(), 0);
+
+  // Refused while another operation runs, and for a file that is not there;
+  // the main session stays either way.
+  other.operationCode.store(7);
+  EXPECT_FALSE(LoadProxySession(octx, proxies, saved));
+  other.operationCode.store(0);
+  EXPECT_FALSE(LoadProxySession(octx, proxies, Path("missing.ltp")));
+  other.WaitForWorker();
+  EXPECT_EQ(proxies.RowCount(), 3);
+  EXPECT_EQ(octx.sessionPath, mainSession);
+  EXPECT_EQ(reported.size(), 1u);
+}
+
 // ---------------------------------------------------------------- failures
 
 TEST_F(SessionTest, SessionForeignOrMissingFileLoadsNothing) {

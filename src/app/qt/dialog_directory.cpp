@@ -1,5 +1,6 @@
 #include "app/qt/dialog_directory.h"
 
+#include <QActionGroup>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,15 +14,19 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QToolButton>
+#include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <functional>
 
 #include "app/qt/dialog_list.h"
 #include "app/qt/dialog_restrict.h"
 #include "app/qt/qt_text.h"
 #include "persist/settings.h"
+#include "platform/text.h"
 #include "search/search_driver.h"
 
 namespace lt::qt {
@@ -43,6 +48,22 @@ const char* const kTimeMenu[] = {
     "&Unknown",
 };
 static_assert(std::size(kTimeMenu) == kQuickDateLast - kQuickDateFirst + 1);
+
+// The kinds of the "&Options" popup, in the order of the "Search for" page.
+constexpr struct {
+  const char* text;
+  int kind;
+} kSearchKinds[] = {
+    {"&http, ftp", 0},    {"&Javascript functions", 5}, {"&emails", 6},
+    {"&mailto, news", 1}, {"&gopher, wais", 2},         {"&telnet", 3},
+    {"&User defined", 4}, {"&IP's", 7},
+};
+static_assert(std::size(kSearchKinds) == kSearchForKinds);
+
+const char* const kDuplicateModes[] = {
+    "Do &not omit duplicates", "Omit close duplicates within same &file", "Omit &all duplicates",
+    "Only &1 hit per file",    "Search string equals &File header",
+};
 
 QString SizeText(double size) {
   if (size == std::floor(size) && std::fabs(size) < 1e15)
@@ -193,12 +214,10 @@ DirectoryDialog::DirectoryDialog(bool fileList, QWidget* parent)
   connect(save, &QPushButton::clicked, this, &DirectoryDialog::SaveSettings);
   connect(load, &QPushButton::clicked, this, &DirectoryDialog::LoadSettings);
   if (!fileList) {
-    QPushButton* restrictions = AddButton(buttons, "Options");
-    restrictions->setToolTip("Search Options");
-    connect(restrictions, &QPushButton::clicked, this, &DirectoryDialog::RunRestrictions);
-    // The popup of search options is not part of this build.
     QPushButton* searchOptions = AddButton(buttons, "&Options");
-    searchOptions->setEnabled(false);
+    searchOptions->setObjectName("searchOptions");
+    searchOptions->setToolTip("Search Options");
+    BuildSearchOptionsMenu(searchOptions);
   }
   buttons->addStretch();
   QPushButton* ok = AddButton(buttons, "Ok");
@@ -351,6 +370,9 @@ void DirectoryDialog::BrowseDirectory() {
 }
 
 void DirectoryDialog::RunRestrictions() {
+  // The group captions follow the kind chosen in the popup.
+  if (const SearchOptions* options = searchOptions())
+    context_.searchForKind = options->searchForKind;
   RestrictDialogOptions o;
   if (restrictChoice_)
     o = *restrictChoice_;
@@ -362,6 +384,111 @@ void DirectoryDialog::RunRestrictions() {
     restrictChoice_ = o;
     if (!context_.applyRestrictions || context_.applyRestrictions(o)) break;
   }
+}
+
+// ---------------------------------------------------------------- "&Options"
+
+SearchOptions* DirectoryDialog::searchOptions() const {
+  return context_.settings != nullptr ? context_.settings->search : nullptr;
+}
+
+void DirectoryDialog::BuildSearchOptionsMenu(QPushButton* button) {
+  auto* menu = new QMenu(button);
+  menu->setObjectName("searchOptionsMenu");
+  // Each choice goes into the search options at once, and stays when the
+  // dialog is cancelled, as a choice in the search options bar does.
+  const auto change = [this](const std::function<void(SearchOptions&)>& edit) {
+    if (SearchOptions* o = searchOptions()) {
+      edit(*o);
+      NormalizeSearchOptions(*o);
+    }
+  };
+  menu->addSection("Search for");
+  auto* kinds = new QActionGroup(menu);
+  for (const auto& k : kSearchKinds) {
+    QAction* a = menu->addAction(k.text);
+    a->setObjectName(QString("kind%1").arg(k.kind));
+    a->setCheckable(true);
+    a->setData(k.kind);
+    kinds->addAction(a);
+    connect(a, &QAction::triggered, this, [change, kind = k.kind] {
+      change([kind](SearchOptions& o) { o.searchForKind = kind; });
+    });
+  }
+  menu->addSeparator();
+  const struct {
+    const char* text;
+    const char* name;
+    bool SearchOptions::*flag;
+  } flags[] = {{"&Case sensitive", "caseSensitive", &SearchOptions::caseSensitive},
+               {"&Only top level domain names", "onlyDomain", &SearchOptions::onlyDomain}};
+  for (const auto& f : flags) {
+    QAction* a = menu->addAction(f.text);
+    a->setObjectName(f.name);
+    a->setCheckable(true);
+    connect(a, &QAction::toggled, this, [change, flag = f.flag](bool on) {
+      change([flag, on](SearchOptions& o) { o.*flag = on; });
+    });
+  }
+  menu->addSection("Duplicates");
+  auto* duplicates = new QActionGroup(menu);
+  for (int mode = 0; mode < static_cast<int>(std::size(kDuplicateModes)); ++mode) {
+    QAction* a = menu->addAction(kDuplicateModes[mode]);
+    a->setObjectName(QString("dup%1").arg(mode));
+    a->setCheckable(true);
+    a->setData(mode);
+    duplicates->addAction(a);
+    connect(a, &QAction::triggered, this,
+            [change, mode] { change([mode](SearchOptions& o) { o.duplicateMode = mode; }); });
+  }
+  menu->addSeparator();
+  QAction* restrictions = menu->addAction("Search &Options...");
+  restrictions->setObjectName("restrictions");
+  restrictions->setToolTip("Words an item must and must not contain");
+  connect(restrictions, &QAction::triggered, this, &DirectoryDialog::RunRestrictions);
+  connect(menu, &QMenu::aboutToShow, this, &DirectoryDialog::ShowSearchOptions);
+  button->setMenu(menu);
+  searchOptionsMenu_ = menu;
+}
+
+void DirectoryDialog::ShowSearchOptions() {
+  if (searchOptionsMenu_ == nullptr) return;
+  const SearchOptions* o = searchOptions();
+  for (QAction* a : searchOptionsMenu_->actions()) {
+    if (a->objectName().isEmpty() || a->objectName() == "restrictions") continue;
+    a->setEnabled(o != nullptr);
+  }
+  if (o == nullptr) return;
+  const auto find = [this](const QString& name) {
+    return searchOptionsMenu_->findChild<QAction*>(name);
+  };
+  // What the user typed for "User defined" is its label; with nothing typed
+  // there is nothing to look for.
+  if (QAction* user = find("kind4")) {
+    const std::string typed(TrimBlanks(o->userString));
+    QString shown = ToQString(typed);
+    if (shown.size() > 40) shown = shown.left(37) + "...";
+    shown.replace("&", "&&");  // not a mnemonic
+    user->setText(typed.empty() ? QString("&User defined")
+                                : QString("&User defined: %1").arg(shown));
+    user->setEnabled(!typed.empty() || o->searchForKind == 4);
+  }
+  if (QAction* ip = find("kind7")) ip->setText(QString("&IP's,  sum  > %1").arg(o->ipSum));
+  if (QAction* kind = find(QString("kind%1").arg(o->searchForKind))) kind->setChecked(true);
+  if (QAction* dup = find(QString("dup%1").arg(std::clamp(o->duplicateMode, 0, 4))))
+    dup->setChecked(true);
+  // Setting the marks must not write them back.
+  for (const auto& [name, value] : {std::pair{"caseSensitive", o->caseSensitive},
+                                    std::pair{"onlyDomain", o->onlyDomain}}) {
+    if (QAction* a = find(name)) {
+      const QSignalBlocker block(a);
+      a->setChecked(value);
+    }
+  }
+  if (QAction* restrictions = find("restrictions"))
+    restrictions->setText(context_.restrictions != nullptr && context_.restrictions->active
+                              ? "Search &Options... (on)"
+                              : "Search &Options...");
 }
 
 void DirectoryDialog::UpdateEnabled() {

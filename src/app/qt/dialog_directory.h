@@ -10,12 +10,14 @@
 #include "app/qt/dialog_common.h"
 #include "app/qt/dialogs.h"
 #include "engine/restrictions.h"
+#include "engine/search_kind.h"
 #include "search/file_filter.h"
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
@@ -42,13 +44,24 @@ class DirectoryDialog : public QDialog {
   // last from its list.
   void DeleteHistoryEntry();
 
-  // What "Options" (the search restrictions) returned, when it was not
-  // cancelled; the caller applies it.
+  // What "Search &Options" (the search restrictions) returned, when it was
+  // not cancelled; the caller applies it.
   const std::optional<RestrictDialogOptions>& restrictChoice() const { return restrictChoice_; }
+
+  // FOLDERDLG's "&Options" popup: what to search for, case, top level
+  // domains, the duplicate mode and the search restrictions. Each choice
+  // changes the program's search options at once, as the search options bar
+  // does (context.settings->search); without them the choices are disabled.
+  // Null in FILELISTDLG.
+  QMenu* searchOptionsMenu() const { return searchOptionsMenu_; }
+  // Sets the popup's marks from the search options (done before it shows).
+  void ShowSearchOptions();
 
  private:
   void BrowseDirectory();
   void RunRestrictions();
+  void BuildSearchOptionsMenu(QPushButton* button);
+  SearchOptions* searchOptions() const;
   // "&Save as" / "&Load": the dialog's values as a search-settings file.
   void SaveSettings();
   void LoadSettings();
@@ -83,6 +96,7 @@ class DirectoryDialog : public QDialog {
   QCheckBox* excludeFoldersOn_;
   QComboBox* excludedFolders_;
   QLabel* problem_;
+  QMenu* searchOptionsMenu_ = nullptr;
   std::optional<ComboFocus> focus_;
 };
 

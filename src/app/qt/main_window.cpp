@@ -1045,6 +1045,13 @@ ProxyListWindow* MainWindow::proxyWindow() {
       proxyListOn_.store(proxySettings_.useList);
     };
     w->otherOperationRuns = [this] { return frame_.list().operationCode.load() != 0; };
+    // "Load &Session" reads a session's rows into the proxy list; the
+    // import's source pages typed in its dialog are kept in the settings.
+    w->SetSession(&frame_.session());
+    w->sourcesChanged = [this](const std::string& a, const std::string& b) {
+      frame_.settings().inet.proxySource1 = a;
+      frame_.settings().inet.proxySource2 = b;
+    };
     // The import reads its pages on the crawler's slot.
     w->pageReader = [this](const std::string& url, std::string& text) {
       if (ClaimSlot(kCrawlerSlot, kCrawlerSlot, kSlotReserved) < 0) return false;
@@ -1120,7 +1127,7 @@ bool MainWindow::OpenCrawler(const std::string& jobPath) {
   };
   dialog.searchOptions = [this, lifted] { lifted([this] { frame_.Command(cmd::kSearchOptions); }); };
   dialog.options = [this, lifted] { lifted([this] { frame_.Command(cmd::kEditOptions); }); };
-  dialog.proxyList = [this] { proxyWindow()->EditSettings(false); };
+  dialog.proxyList = [this] { proxyWindow()->EditSettings(true); };
   dialog.saveJob = [this, &s](const CrawlerSetup& current) {
     const QString path = QFileDialog::getSaveFileName(
         this, "Save as", ToQString(s.saveDir), "Linktrawl Jobs (*.ltj);;All files (*)");
@@ -1231,7 +1238,7 @@ bool MainWindow::StartCrawl(const CrawlerSetup& setup, bool fromJob) {
         if (url.size() >= 8) w->links().InsertRow(w->links().RowCount(), std::string_view(url), 0, 0);
     }
   }
-  w->proxiesClicked = [this] { proxyWindow()->EditSettings(false); };
+  w->proxiesClicked = [this] { proxyWindow()->EditSettings(true); };
   w->nextProxy = [this] { return frame_.NextListProxy(); };
   w->dropProxy = [this](const std::string& p) { frame_.DropListProxy(p); };
   proxyListOn_.store(frame_.ProxySettings().useList);
@@ -1292,7 +1299,7 @@ void MainWindow::RestoreCrawlerSession() {
   } else {
     SetupCrawlJobList(w->links());
   }
-  w->proxiesClicked = [this] { proxyWindow()->EditSettings(false); };
+  w->proxiesClicked = [this] { proxyWindow()->EditSettings(true); };
   w->nextProxy = [this] { return frame_.NextListProxy(); };
   w->dropProxy = [this](const std::string& p) { frame_.DropListProxy(p); };
   w->useProxyList = [this] { return proxyListOn_.load(); };

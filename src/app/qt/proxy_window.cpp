@@ -1,5 +1,6 @@
 #include "app/qt/proxy_window.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -9,9 +10,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTime>
+#include <QUrl>
 #include <algorithm>
 #include <mutex>
 
@@ -19,6 +22,7 @@
 #include "app/qt/list_model.h"
 #include "app/qt/qt_text.h"
 #include "net/transfer.h"
+#include "persist/session.h"
 #include "platform/text.h"
 
 namespace lt::qt {
@@ -141,38 +145,99 @@ void TestUrlDialog::done(int result) {
 
 // ---------------------------------------------------------------- PROXYIMPORTDLG
 
-ProxyImportDialog::ProxyImportDialog(const ProxyListOptions& options, bool& useA, bool& useB,
-                                     QWidget* parent)
-    : QDialog(parent), useA_(useA), useB_(useB) {
+bool IsWebPageAddress(std::string_view address) {
+  const QString text = ToQString(TrimBlanks(address));
+  if (text.isEmpty() || text.contains(QRegularExpression("\\s"))) return false;
+  const QUrl url(text, QUrl::StrictMode);
+  const QString scheme = url.scheme().toLower();
+  return url.isValid() && (scheme == "http" || scheme == "https") && !url.host().isEmpty();
+}
+
+std::string ProxySourceSetting(const ProxySource& source) {
+  std::string name(TrimBlanks(source.name));
+  std::erase(name, '|');
+  const std::string address(TrimBlanks(source.address));
+  if (name.empty() && address.empty()) return {};
+  return name + "|" + address;
+}
+
+ProxyImportDialog::ProxyImportDialog(ProxySource& sourceA, ProxySource& sourceB, bool& useA,
+                                     bool& useB, QWidget* parent)
+    : QDialog(parent) {
   setObjectName("PROXYIMPORTDLG");
   setWindowTitle("Import Free Proxy List");
+  auto* about = new QLabel(
+      "Source 1 is a site with three list pages under one base address (its "
+      "transparent_proxy_list, high_anonymity_elite_proxy_list and anonymous_proxy_list); "
+      "source 2 is one list page. The name is shown in \"Imported from\".");
+  about->setWordWrap(true);
   auto* grid = new QGridLayout;
-  auto addSource = [&](const ProxySource& source, bool checked, const char* name, int row) {
-    const std::string label = source.name.empty() ? source.address : source.name;
-    auto* check = new QCheckBox(ToQString(label));
-    check->setObjectName(name);
-    check->setChecked(checked);
-    check->setEnabled(!source.address.empty());
-    const QString address = ToQString(source.address);
-    auto* link = new QLabel(QString("<a href=\"%1\">%2</a>")
-                                .arg(address.toHtmlEscaped(), address.toHtmlEscaped()));
-    link->setObjectName(QString(name) + "Link");
-    link->setTextFormat(Qt::RichText);
-    link->setOpenExternalLinks(true);
-    grid->addWidget(check, row, 0);
-    grid->addWidget(link, row, 1);
-    return check;
+  grid->addWidget(new QLabel("Name"), 0, 1);
+  grid->addWidget(new QLabel("Address"), 0, 2);
+  const struct {
+    ProxySource* source;
+    bool* use;
+    const char* text;
+    const char* name;
+    const char* placeholder;
+  } rows[] = {
+      {&sourceA, &useA, "Source &1", "sourceA", "http://... (the base of its three pages)"},
+      {&sourceB, &useB, "Source &2", "sourceB", "http://... (the list page)"},
   };
-  a_ = addSource(options.sourceA, useA, "sourceA", 0);
-  b_ = addSource(options.sourceB, useB, "sourceB", 1);
+  for (std::size_t i = 0; i < sources_.size(); ++i) {
+    const auto& r = rows[i];
+    Source& s = sources_[i];
+    s.source = r.source;
+    s.use = r.use;
+    s.check = new QCheckBox(r.text);
+    s.check->setObjectName(r.name);
+    s.name = new QLineEdit(ToQString(r.source->name));
+    s.name->setObjectName(QString(r.name) + "Name");
+    s.name->setMaxLength(63);
+    s.address = new QLineEdit(ToQString(r.source->address));
+    s.address->setObjectName(QString(r.name) + "Address");
+    s.address->setMaxLength(kMaxUrl - 64);
+    s.address->setPlaceholderText(r.placeholder);
+    s.address->setMinimumWidth(s.address->fontMetrics().horizontalAdvance(QString(48, 'x')));
+    s.link = new QLabel;
+    s.link->setObjectName(QString(r.name) + "Link");
+    s.link->setTextFormat(Qt::RichText);
+    s.link->setOpenExternalLinks(true);
+    const int row = static_cast<int>(i) + 1;
+    grid->addWidget(s.check, row, 0);
+    grid->addWidget(s.name, row, 1);
+    grid->addWidget(s.address, row, 2);
+    grid->addWidget(s.link, row, 3);
+    Update(s);
+    s.check->setChecked(*r.use && s.check->isEnabled());
+    connect(s.address, &QLineEdit::textChanged, this, [this, i] { Update(sources_[i]); });
+  }
+  grid->setColumnStretch(2, 1);
   auto* layout = new QVBoxLayout(this);
+  layout->addWidget(about);
   layout->addLayout(grid);
   layout->addLayout(OkCancelRow(this));
 }
 
+void ProxyImportDialog::Update(Source& s) {
+  const std::string address = FromQString(s.address->text().trimmed());
+  const bool usable = IsWebPageAddress(address);
+  // Only a page that can be read is offered; a box that loses its address
+  // is cleared, not kept checked out of sight.
+  if (!usable) s.check->setChecked(false);
+  s.check->setEnabled(usable);
+  const QString escaped = ToQString(address).toHtmlEscaped();
+  s.link->setText(usable ? QString("<a href=\"%1\">view</a>").arg(escaped) : QString());
+  s.link->setToolTip(usable ? ToQString(address) : QString());
+}
+
 void ProxyImportDialog::accept() {
-  useA_ = a_->isChecked();
-  useB_ = b_->isChecked();
+  for (Source& s : sources_) {
+    s.source->name = FromQString(s.name->text().trimmed());
+    std::erase(s.source->name, '|');
+    s.source->address = FromQString(s.address->text().trimmed());
+    *s.use = s.check->isChecked() && IsWebPageAddress(s.source->address);
+  }
   QDialog::accept();
 }
 
@@ -289,6 +354,7 @@ ProxyListWindow::ProxyListWindow(ListView& proxies, UiPort& ui, ProxyListOptions
 }
 
 ProxyListWindow::~ProxyListWindow() {
+  *alive_ = false;
   // The workers call hooks that use this window: they end first.
   StopAll();
   tester_->Wait();
@@ -338,6 +404,9 @@ void ProxyListWindow::BuildControls() {
   load_ = NewButton("&Load from Text file", "load");
   import_ = NewButton("&Import from Internet", "import");
   save_ = NewButton("&Save to Text file", "save");
+  loadSession_ = NewButton("Load &Session", "loadSession");
+  loadSession_->setToolTip("Adds the rows of a session file to the list");
+  loadSession_->setEnabled(false);  // until there is a session state to load with
   connect(ok, &QPushButton::clicked, this, &ProxyListWindow::OkClicked);
   connect(cancel, &QPushButton::clicked, this, &ProxyListWindow::CancelClicked);
   connect(test_, &QPushButton::clicked, this, &ProxyListWindow::TestClicked);
@@ -346,11 +415,12 @@ void ProxyListWindow::BuildControls() {
   connect(load_, &QPushButton::clicked, this, &ProxyListWindow::LoadClicked);
   connect(import_, &QPushButton::clicked, this, &ProxyListWindow::ImportClicked);
   connect(save_, &QPushButton::clicked, this, &ProxyListWindow::SaveClicked);
+  connect(loadSession_, &QPushButton::clicked, this, &ProxyListWindow::LoadSessionClicked);
 
   auto* tools = new QHBoxLayout;
   for (QPushButton* b : {test_, clearResults_, clearList_}) tools->addWidget(b);
   tools->addStretch();
-  for (QPushButton* b : {load_, save_, import_}) tools->addWidget(b);
+  for (QPushButton* b : {load_, save_, loadSession_, import_}) tools->addWidget(b);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(ok);
   buttons->addWidget(cancel);
@@ -396,6 +466,7 @@ void ProxyListWindow::SetState(State state) {
   // What would pull rows from under the workers waits for the end.
   for (QWidget* w : std::initializer_list<QWidget*>{clearList_, clearResults_, load_, file_})
     w->setEnabled(idle);
+  loadSession_->setEnabled(idle && session_ != nullptr);
 }
 
 // ---------------------------------------------------------------- buttons
@@ -512,11 +583,17 @@ void ProxyListWindow::ImportClicked() {
   }
   bool useA = importA_;
   bool useB = importB_;
+  const std::string source1 = ProxySourceSetting(options_.sourceA);
+  const std::string source2 = ProxySourceSetting(options_.sourceB);
   const bool go = askImport ? askImport(useA, useB) : [&] {
-    ProxyImportDialog dialog(options_, useA, useB, this);
+    ProxyImportDialog dialog(options_.sourceA, options_.sourceB, useA, useB, this);
     return dialog.exec() == QDialog::Accepted;
   }();
   if (!go) return;
+  // The typed sources are kept with the settings, imported or not.
+  const std::string now1 = ProxySourceSetting(options_.sourceA);
+  const std::string now2 = ProxySourceSetting(options_.sourceB);
+  if ((now1 != source1 || now2 != source2) && sourcesChanged) sourcesChanged(now1, now2);
   importA_ = useA;
   importB_ = useB;
   const ProxyPageGenerator pages(options_, useA, useB);
@@ -539,11 +616,64 @@ void ProxyListWindow::ImportEnded(int) {
   emit runEnded();
 }
 
+// ---------------------------------------------------------------- session
+
+void ProxyListWindow::SetSession(SessionContext* session) {
+  session_ = session;
+  loadSession_->setEnabled(session_ != nullptr && !busy());
+}
+
+void ProxyListWindow::LoadSessionClicked() {
+  if (!session_) return;
+  if (busy() || tester_->running() || session_->list.operationCode.load() != 0) {
+    Message(kMsgProxyBusy);
+    return;
+  }
+  const QString path =
+      QFileDialog::getOpenFileName(this, "Load Session", ToQString(programDir_),
+                                   "Session files (*.ltp);;All files (*)");
+  if (!path.isEmpty()) LoadSessionFile(FromQString(path));
+}
+
+bool ProxyListWindow::LoadSessionFile(const std::string& path) {
+  if (!session_ || busy() || tester_->running()) return false;
+  // Told on the loader's thread; this window may be gone by the time the
+  // message is served.
+  session_->reportProxyResult = [this, alive = alive_](int added) {
+    QMetaObject::invokeMethod(
+        qApp,
+        [this, alive, added] {
+          if (*alive) SessionLoadEnded(added);
+        },
+        Qt::QueuedConnection);
+  };
+  if (!LoadProxySession(*session_, list_, path)) {
+    if (session_->list.operationCode.load() != 0) Message(kMsgProxyBusy);
+    return false;
+  }
+  SetState(State::kLoadingSession);
+  status_->setText("Status: Loading session ...");
+  return true;
+}
+
+void ProxyListWindow::SessionLoadEnded(int added) {
+  SetState(State::kIdle);
+  model_->Refresh();
+  if (added >= 0)
+    status_->setText(QString("Status: %1 Proxies loaded (%2)")
+                         .arg(added)
+                         .arg(QTime::currentTime().toString("hh:mm")));
+  else
+    status_->setText(IdleStatus());
+  emit runEnded();
+}
+
 // ---------------------------------------------------------------- closing
 
 void ProxyListWindow::StopAll() {
   tester_->Stop();
   importStop_.store(true);
+  if (state_ == State::kLoadingSession && session_) session_->stopRequest.store(true);
 }
 
 void ProxyListWindow::OkClicked() {

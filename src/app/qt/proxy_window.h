@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QDialog>
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -26,6 +27,10 @@ class QLineEdit;
 class QPushButton;
 class QSpinBox;
 class QTableView;
+
+namespace lt {
+struct SessionContext;
+}
 
 namespace lt::qt {
 
@@ -70,23 +75,41 @@ class TestUrlDialog : public QDialog {
   QSpinBox* timeout_ = nullptr;
 };
 
-// "PROXYIMPORTDLG": which of the two proxy list sources an import reads.
-// "&Ok" stores the two choices.
+// "PROXYIMPORTDLG": the two proxy list sources and which of them an import
+// reads. The name and the address of each source are typed here (no address
+// is built in); a source's box can be checked once its address is an http
+// or https address, and a link beside it opens the page in the browser.
+// "&Ok" stores the typed sources and the two choices.
 class ProxyImportDialog : public QDialog {
   Q_OBJECT
  public:
-  ProxyImportDialog(const ProxyListOptions& options, bool& useA, bool& useB,
+  ProxyImportDialog(ProxySource& sourceA, ProxySource& sourceB, bool& useA, bool& useB,
                     QWidget* parent = nullptr);
 
  protected:
   void accept() override;
 
  private:
-  bool& useA_;
-  bool& useB_;
-  QCheckBox* a_ = nullptr;
-  QCheckBox* b_ = nullptr;
+  struct Source {
+    ProxySource* source = nullptr;
+    bool* use = nullptr;
+    QCheckBox* check = nullptr;
+    QLineEdit* name = nullptr;
+    QLineEdit* address = nullptr;
+    QLabel* link = nullptr;
+  };
+  void Update(Source& s);
+
+  std::array<Source, 2> sources_;
 };
+
+// Whether a typed address is one an import can read: http or https with a
+// host, no blanks.
+bool IsWebPageAddress(std::string_view address);
+// A source as the settings keep it (ProxySource1/ProxySource2:
+// "name|address", read back by splitting at the first "|"); empty for a
+// source with neither. A "|" in the name is dropped.
+std::string ProxySourceSetting(const ProxySource& source);
 
 // "TESTPROXYDLG": tests one proxy against a page on a transfer slot of its
 // own, shows the dots while it runs and "Proxy is active !" or the failure
@@ -136,7 +159,7 @@ class ProxyListWindow : public QDialog {
   Q_OBJECT
  public:
   static constexpr const char* kCaption = "Proxy List";
-  enum class State { kIdle, kTesting, kImporting };
+  enum class State { kIdle, kTesting, kImporting, kLoadingSession };
 
   // proxies: the program's proxy list store (set up here when it has no
   // columns yet); proxyFile: the full path of "proxies.txt". All references
@@ -155,6 +178,15 @@ class ProxyListWindow : public QDialog {
   void LoadClicked();
   void SaveClicked();
   void ImportClicked();
+  // "Load &Session": asks for a session file and loads its rows.
+  void LoadSessionClicked();
+  // Loads the rows of the session file at path behind those of the list
+  // (the session loader's proxy list mode, on the main list's worker);
+  // false when it was not started. runEnded follows the end.
+  bool LoadSessionFile(const std::string& path);
+  // The program's session state, which loads sessions; unset, "Load
+  // &Session" stays disabled.
+  void SetSession(SessionContext* session);
 
   // The row count after loading the proxy file into an empty list when
   // "Use Proxy List" (or its error-999 twin) is on; for the batch download
@@ -179,6 +211,9 @@ class ProxyListWindow : public QDialog {
   // Hooks the owner sets.
   // The settings were changed by the settings dialog (store them).
   std::function<void()> settingsChanged;
+  // The import dialog's "&Ok" changed the sources: the two settings
+  // (ProxySourceSetting of source A and source B) to keep.
+  std::function<void(const std::string& source1, const std::string& source2)> sourcesChanged;
   // The import's page reader (the crawler). Empty: "&Import from Internet"
   // tells that importing needs the crawler.
   ProxyPageReader pageReader;
@@ -207,6 +242,7 @@ class ProxyListWindow : public QDialog {
   void SetState(State state);
   void RunEnded();
   void ImportEnded(int added);
+  void SessionLoadEnded(int added);
   void StopAll();
   void BrowseFile();
   void Later(std::function<void()> fn);
@@ -225,6 +261,10 @@ class ProxyListWindow : public QDialog {
   bool importB_ = true;
   std::atomic<bool> importStop_{false};
   std::thread importer_;
+  SessionContext* session_ = nullptr;
+  // The session loader may end after this window: what it posts checks this
+  // first (on the window thread, where it is cleared).
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
   QTableView* table_ = nullptr;
   QLineEdit* file_ = nullptr;
@@ -237,6 +277,7 @@ class ProxyListWindow : public QDialog {
   QPushButton* load_ = nullptr;
   QPushButton* import_ = nullptr;
   QPushButton* save_ = nullptr;
+  QPushButton* loadSession_ = nullptr;
 };
 
 }  // namespace lt::qt

@@ -83,7 +83,21 @@ void UrlStatusWindow::BuildControls() {
     if (chosen == copy) copyList(list_);
     if (chosen == deleteOk) DeleteOkClicked();
   });
+  connect(table_->horizontalHeader(), &QHeaderView::sectionClicked, this,
+          [this](int column) { SortByColumn(column); });
+  emptyHint_ = new QLabel(
+      "The list is empty. To fill it, copy addresses or the HTML of a page to the clipboard and "
+      "open \"Test Url Status\" again, or select rows of the main list and choose \"Test Url "
+      "Status\" from its context menu.",
+      frame_);
+  emptyHint_->setObjectName("emptyHint");
+  emptyHint_->setWordWrap(true);
+  emptyHint_->setEnabled(false);  // shown greyed, as a hint
+  connect(model_, &ListModel::refreshed, this,
+          [this](int rows) { emptyHint_->setVisible(rows == 0); });
+  emptyHint_->setVisible(list_.RowCount() == 0);
   auto* frameLayout = new QVBoxLayout(frame_);
+  frameLayout->addWidget(emptyHint_);
   frameLayout->addWidget(table_);
 
   retries_ = NewSpin("retries", 0, 9999, 0);
@@ -204,6 +218,20 @@ int UrlStatusWindow::RefillFromList(const ListView& source) {
   return FillFromList(source);
 }
 
+// ---------------------------------------------------------------- sorting
+
+bool UrlStatusWindow::SortByColumn(int column) {
+  // The worker writes its answers by row position: the order stays until the
+  // run has ended.
+  if (runShown_ || tester_->running()) return false;
+  if (!SortUrlStatusList(list_, sortFlags_, column)) return false;
+  // The selected rows move with the sort.
+  showingStoreSelection_ = true;
+  ShowStoreSelection(table_, model_);
+  showingStoreSelection_ = false;
+  return true;
+}
+
 // ---------------------------------------------------------------- buttons
 
 void UrlStatusWindow::OkClicked() {
@@ -313,6 +341,7 @@ void UrlStatusWindow::ShowCount() {
 // ---------------------------------------------------------------- selection
 
 void UrlStatusWindow::SyncSelectionToStore() {
+  if (showingStoreSelection_) return;
   list_.SetState(-1, kRowSelected | kRowFocused, 0);
   for (const QModelIndex& i : table_->selectionModel()->selectedRows())
     list_.SetState(i.row(), kRowSelected, kRowSelected);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string_view>
 
+#include "list/main_list.h"
 #include "net/url_status.h"
 #include "persist/settings.h"
 
@@ -43,6 +44,10 @@ class UrlStatusWindow : public QDialog {
   // Empties the list and fills it again from a source list (not while a
   // run is going); the rows added.
   int RefillFromList(const ListView& source);
+
+  // A click on a column header: sorts the list by that column, the same
+  // column again the other way round. Refused (false) while a run is going.
+  bool SortByColumn(int column);
 
   // "&Ok", "&Skip", "&Cancel" and "Delete Ok&Items".
   void OkClicked();
@@ -92,9 +97,12 @@ class UrlStatusWindow : public QDialog {
   ListModel* model_ = nullptr;
   AskHook askHook_;
   bool runShown_ = false;  // "&Skip" stands in for "&Ok" until the run's end is shown
+  SortFlags sortFlags_;
+  bool showingStoreSelection_ = false;  // the table follows the store: no copy back
 
   QGroupBox* frame_ = nullptr;
   QTableView* table_ = nullptr;
+  QLabel* emptyHint_ = nullptr;  // how to fill the list, while it is empty
   QPushButton* ok_ = nullptr;
   QPushButton* skip_ = nullptr;
   QPushButton* cancel_ = nullptr;
