@@ -644,6 +644,7 @@ void MainWindow::RefreshCommandStates() {
   if (QAction* a = action(cmd::kSearchOptions)) {
     const bool on = frame_.restrictions().active;
     a->setCheckable(true);
+    a->setIconVisibleInMenu(false);  // the menu shows the check mark
     a->setChecked(on);
     a->setIcon(on ? restrictionsOnIcon_ : ToolbarIcon(cmd::kSearchOptions));
     a->setToolTip(on ? "Search Options (active: hits that fail them are left out)"
@@ -672,6 +673,10 @@ void MainWindow::RefreshCommandStates() {
 }
 
 bool MainWindow::RunCommand(int id) {
+  // A click toggles a checkable entry by itself; its mark shows the state,
+  // not the click.
+  if (id == cmd::kSearchOptions)
+    if (QAction* a = action(id)) a->setChecked(frame_.restrictions().active);
   if (!IsAvailable(id)) return false;
   bool done = true;
   const bool busy = frame_.list().operationCode.load() != 0;

@@ -404,7 +404,7 @@ void ProxyListWindow::BuildControls() {
   load_ = NewButton("&Load from Text file", "load");
   import_ = NewButton("&Import from Internet", "import");
   save_ = NewButton("&Save to Text file", "save");
-  loadSession_ = NewButton("Load &Session", "loadSession");
+  loadSession_ = NewButton("Load Sessi&on", "loadSession");
   loadSession_->setToolTip("Adds the rows of a session file to the list");
   loadSession_->setEnabled(false);  // until there is a session state to load with
   connect(ok, &QPushButton::clicked, this, &ProxyListWindow::OkClicked);
