@@ -243,6 +243,46 @@ TEST_F(FrameTest, HandedOverFileOrAddress) {
   }
 }
 
+// A dropped session, search-settings or job file is loaded, not searched.
+TEST_F(FrameTest, DroppedSettingsFilesAreLoadedNotSearched) {
+  std::ofstream(dir_ / "mail.lts") << "[LTSfile]\r\nU0=1\r\n[OPTIONS]\r\nR6=6\r\n";
+  std::ofstream(dir_ / "site.ltj") << "[LTSfile]\r\nU0=4\r\n";
+  const struct {
+    std::string file;
+    int startFile;
+  } cases[] = {{"mail.lts", kStartFileSearchSettings}, {"site.ltj", kStartFileJob}};
+  for (const auto& c : cases) {
+    frame_.DropFiles({Path(c.file)});
+    frame_.list().WaitForWorker();
+    ASSERT_FALSE(ui_.posted().empty()) << c.file;
+    EXPECT_EQ(ui_.posted().back().message, msg::kLoadStartFile) << c.file;
+    EXPECT_EQ(frame_.startup().startFile, c.startFile) << c.file;
+    EXPECT_EQ(frame_.startup().startFilePath, Path(c.file));
+    EXPECT_EQ(frame_.list().view().RowCount(), 0) << c.file << " was searched";
+  }
+  // The settings file's load: e-mail addresses are searched for from now on.
+  frame_.startup().startFile = kStartFileSearchSettings;
+  frame_.startup().startFilePath = Path("mail.lts");
+  frame_.HandleMessage(msg::kLoadStartFile, 0, 0);
+  EXPECT_EQ(frame_.options().searchForKind, 6);
+}
+
+// The window's start shows the proxy in use; a run that saves and ends
+// keeps its status line for the export.
+TEST_F(FrameTest, StartShowsTheProxyInUse) {
+  frame_.settings().inet.useProxy = 1;
+  frame_.settings().inet.proxyHistory = {"127.0.0.1:3128"};
+  StartupState st;
+  frame_.Start(st);
+  frame_.HandleMessage(msg::kStartupMenus, 0, 0);
+  EXPECT_EQ(ui_.status(0), "Proxy: 127.0.0.1:3128");
+  ui_.SetStatusPart(0, "");
+  st.automationMode = 4;
+  frame_.Start(st);
+  frame_.HandleMessage(msg::kStartupMenus, 0, 0);
+  EXPECT_EQ(ui_.status(0), "");
+}
+
 // The file tools ask for a file list first, instead of doing nothing.
 TEST_F(FrameTest, FileToolsAskForAFileList) {
   for (int id : {1479, 1475, 1476}) {
