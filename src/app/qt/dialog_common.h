@@ -18,6 +18,24 @@ class QWidget;
 
 namespace lt::qt {
 
+// The search-for kinds as the "Search for" choices list them, top to
+// bottom, with the kind each stands for (the Options dialog's buttons, the
+// directory dialog's popup).
+struct SearchKindChoice {
+  const char* text;
+  int kind;
+};
+inline constexpr SearchKindChoice kSearchKindChoices[] = {
+    {"&http, ftp", 0},    {"&Javascript functions", 5}, {"&emails", 6},
+    {"&mailto, news", 1}, {"&gopher, wais", 2},         {"&telnet", 3},
+    {"&User defined", 4}, {"&IP's,  sum  >", 7},
+};
+// The duplicate modes 0..4, in order.
+inline constexpr const char* kDuplicateModeChoices[] = {
+    "Do &not omit duplicates", "Omit close duplicates within same &file", "Omit &all duplicates",
+    "Only &1 hit per file",    "Search string equals &File header",
+};
+
 // An editable combo box that never adds what is typed to its list.
 QComboBox* NewHistoryCombo(QWidget* parent, int maxLength);
 // Replaces the list of `combo` by `history` and shows `text` in its edit.

@@ -49,21 +49,7 @@ const char* const kTimeMenu[] = {
 };
 static_assert(std::size(kTimeMenu) == kQuickDateLast - kQuickDateFirst + 1);
 
-// The kinds of the "&Options" popup, in the order of the "Search for" page.
-constexpr struct {
-  const char* text;
-  int kind;
-} kSearchKinds[] = {
-    {"&http, ftp", 0},    {"&Javascript functions", 5}, {"&emails", 6},
-    {"&mailto, news", 1}, {"&gopher, wais", 2},         {"&telnet", 3},
-    {"&User defined", 4}, {"&IP's", 7},
-};
-static_assert(std::size(kSearchKinds) == kSearchForKinds);
-
-const char* const kDuplicateModes[] = {
-    "Do &not omit duplicates", "Omit close duplicates within same &file", "Omit &all duplicates",
-    "Only &1 hit per file",    "Search string equals &File header",
-};
+static_assert(std::size(kSearchKindChoices) == kSearchForKinds);
 
 QString SizeText(double size) {
   if (size == std::floor(size) && std::fabs(size) < 1e15)
@@ -405,7 +391,7 @@ void DirectoryDialog::BuildSearchOptionsMenu(QPushButton* button) {
   };
   menu->addSection("Search for");
   auto* kinds = new QActionGroup(menu);
-  for (const auto& k : kSearchKinds) {
+  for (const auto& k : kSearchKindChoices) {
     QAction* a = menu->addAction(k.text);
     a->setObjectName(QString("kind%1").arg(k.kind));
     a->setCheckable(true);
@@ -432,8 +418,8 @@ void DirectoryDialog::BuildSearchOptionsMenu(QPushButton* button) {
   }
   menu->addSection("Duplicates");
   auto* duplicates = new QActionGroup(menu);
-  for (int mode = 0; mode < static_cast<int>(std::size(kDuplicateModes)); ++mode) {
-    QAction* a = menu->addAction(kDuplicateModes[mode]);
+  for (int mode = 0; mode < static_cast<int>(std::size(kDuplicateModeChoices)); ++mode) {
+    QAction* a = menu->addAction(kDuplicateModeChoices[mode]);
     a->setObjectName(QString("dup%1").arg(mode));
     a->setCheckable(true);
     a->setData(mode);

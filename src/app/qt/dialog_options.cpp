@@ -40,22 +40,7 @@ constexpr int kMaxExportOrder = 10;
 constexpr const char* kTabDelimiter = "Tab";
 constexpr const char* kDefaultDelimiter = ";";
 
-// The kind buttons as shown, top to bottom, with the search-for kind each
-// one stands for.
-constexpr struct {
-  const char* text;
-  int kind;
-} kKindButtons[] = {
-    {"&http, ftp", 0},    {"&Javascript functions", 5}, {"&emails", 6},
-    {"&mailto, news", 1}, {"&gopher, wais", 2},         {"&telnet", 3},
-    {"&User defined", 4}, {"&IP's,  sum  >", 7},
-};
-static_assert(std::size(kKindButtons) == kSearchForKinds);
-
-const char* const kDuplicateButtons[] = {
-    "Do &not omit duplicates", "Omit close duplicates within same &file", "Omit &all duplicates",
-    "Only &1 hit per file",    "Search string equals &File header",
-};
+static_assert(std::size(kSearchKindChoices) == kSearchForKinds);
 
 QCheckBox* NewCheck(QWidget* parent, const char* text, const char* name) {
   auto* check = new QCheckBox(text, parent);
@@ -126,7 +111,7 @@ QWidget* OptionsDialog::BuildSearchPage() {
   kinds_ = new QButtonGroup(page);
   auto* kindGrid = new QGridLayout(kindBox);
   int row = 0;
-  for (const auto& k : kKindButtons) {
+  for (const auto& k : kSearchKindChoices) {
     auto* radio = new QRadioButton(k.text, kindBox);
     radio->setObjectName(QString("kind%1").arg(k.kind));
     kinds_->addButton(radio, k.kind);
@@ -174,8 +159,8 @@ QWidget* OptionsDialog::BuildSearchPage() {
   auto* duplicateBox = new QGroupBox("Duplicates", page);
   duplicates_ = new QButtonGroup(page);
   auto* duplicateLayout = new QVBoxLayout(duplicateBox);
-  for (int mode = 0; mode < static_cast<int>(std::size(kDuplicateButtons)); ++mode) {
-    auto* radio = new QRadioButton(kDuplicateButtons[mode], duplicateBox);
+  for (int mode = 0; mode < static_cast<int>(std::size(kDuplicateModeChoices)); ++mode) {
+    auto* radio = new QRadioButton(kDuplicateModeChoices[mode], duplicateBox);
     radio->setObjectName(QString("dup%1").arg(mode));
     duplicates_->addButton(radio, mode);
     duplicateLayout->addWidget(radio);
