@@ -261,8 +261,9 @@ class Frame {
   // What is exported when the main list (or the domain view) is saved.
   ExportSource MainExportSource() const;
 
-  // Work of later parts of the program: a handler per private message or
-  // command id. Unset: the message or command is not part of this build.
+  // Handlers installed by the frame's other files and by the window, per
+  // private message or command id; they take precedence over the frame's
+  // own handling of the id.
   std::map<int, std::function<void(std::intptr_t, std::intptr_t)>> messageHandlers;
   std::map<int, std::function<void()>> commandHandlers;
 
