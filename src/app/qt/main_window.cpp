@@ -1634,7 +1634,7 @@ void MainWindow::ShowHelp() {
 
 void MainWindow::ShowAbout() {
   ui_.MessageBox(
-      "Linktrawl 0.2\n\nFinds URLs, e-mail addresses, IP addresses and other items in files, "
+      "Linktrawl " LT_VERSION "\n\nFinds URLs, e-mail addresses, IP addresses and other items in files, "
       "directory trees, standard input and web pages, and keeps them in one list.\n\n"
       "Licence: MIT. Built with Qt " QT_VERSION_STR ".",
       "About Linktrawl", MsgIcon::kInformation, MsgButtons::kOk);
