@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
+#include <thread>
 
 #include "engine/url_rewrite.h"
 #include "platform/ini.h"
@@ -489,7 +491,14 @@ int Frame::BatchDownloadHeadless(const std::string& words) {
   char cwd[4096];
   if (getcwd(cwd, sizeof cwd) == nullptr || access(cwd, W_OK | X_OK) != 0)
     return fail(1, std::string("cannot write to the working directory: ") + std::strerror(errno));
+  return DownloadUrls(urls, cwd);
+}
 
+int Frame::DownloadUrls(const std::vector<std::string>& urls, const std::string& directory) {
+  const auto fail = [this](int status, const std::string& reason) {
+    ui_.MessageBox(reason, "linktrawl", MsgIcon::kError, MsgButtons::kOk);
+    return status;
+  };
   ListView rows;
   SetupBatchDownloadList(rows);
   for (const std::string& u : urls) {
@@ -499,7 +508,7 @@ int Frame::BatchDownloadHeadless(const std::string& words) {
   // The folder is the working directory; the other choices (Max.Size, the
   // log, reflected paths, the proxy and the proxy list) are the settings'.
   BatchDownloadSettings settings = DownloadSettings();
-  settings.directory = cwd;
+  settings.directory = directory;
   const InetSettings& inet = settings_.inet;
   BatchDownloader downloader(rows);
   downloader.hooks.retries = [&inet] { return inet.downloadRetries; };
@@ -507,7 +516,14 @@ int Frame::BatchDownloadHeadless(const std::string& words) {
   downloader.hooks.dropProxy = [this](const std::string& p) { DropListProxy(p); };
   BatchDownloadEnd end;
   downloader.hooks.ended = [&](const BatchDownloadEnd& e) { end = e; };
+  stopDownload.store(false);
   if (!downloader.Start(0, settings)) return fail(1, "the batch download could not start");
+  // The window's one-second clock, and the stop request.
+  for (int tick = 0; downloader.running(); ++tick) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (stopDownload.load()) downloader.Stop();
+    if (tick % 10 == 9) downloader.DelayTick();
+  }
   downloader.Wait();
   if (!end.ok && !end.message.empty()) return fail(1, end.message);
   // The rows left are the addresses that were not stored.

@@ -7,6 +7,7 @@
 // the same from a small message loop.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -216,6 +217,12 @@ class Frame {
   // window. The exit status: 0 every file stored, 1 some were not (each
   // named on the UI port with its reason), 2 no address was given.
   int BatchDownloadHeadless(const std::string& words);
+  // The batch download of the addresses into a folder that exists, without
+  // a window: 0 every file stored, 1 some were not (each named on the UI
+  // port with its reason, caption "linktrawl"). The stop request is
+  // stopDownload (set from another thread).
+  int DownloadUrls(const std::vector<std::string>& urls, const std::string& directory);
+  std::atomic<bool> stopDownload{false};
 
   ListSorter& sorter() { return sorter_; }
   ListTools& tools() { return tools_; }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <iostream>
@@ -15,6 +16,8 @@
 
 #include "app/command_line.h"
 #include "app/frame.h"
+#include "app/shell_options.h"
+#include "app/shell_run.h"
 #include "net/download.h"
 #include "platform/files.h"
 #include "persist/settings.h"
@@ -27,18 +30,74 @@ namespace lt {
 
 namespace {
 
-constexpr const char* kVersion = "0.2";
+constexpr const char* kVersion = LT_VERSION;
 
 constexpr const char* kHelp =
-    "Usage: linktrawl [PATH...] [-save2 FILE | -saveh2 FILE]\n"
+    "Usage: linktrawl [OPTION...] [FILE|DIR|URL|-]...\n"
+    "       linktrawl [PATH...] [-save2 FILE | -saveh2 FILE]\n"
     "       linktrawl -stdin [-save2 FILE | -saveh2 FILE]\n"
-    "       linktrawl \"FILE.ltp\" | \"FILE.lts\" | \"FILE.ltj\" | -job FILE.ltj\n"
+    "       linktrawl \"FILE.ltp\" | \"FILE.lts\" | \"FILE.ltj\" | -job FILE.ltj [-save2 FILE]\n"
     "       linktrawl FILE.ltp -save2 FILE | FILE.lts PATH... -save2 FILE\n"
     "       linktrawl -bdown URL... | -join PATH | txt_pane [FILE]\n"
+    "       linktrawl            (the window)\n"
     "\n"
-    "Finds URLs in files, in the files of directories (one level) and in\n"
-    "standard input, and saves the list.\n"
+    "Finds URLs, e-mail and IP addresses, JavaScript functions and your own\n"
+    "strings in files, directory trees, web pages, standard input and browser\n"
+    "data; checks, crawls and downloads; lists, sums and compares files. With\n"
+    "options (below) it runs without a window and writes the list to standard\n"
+    "output.\n"
     "\n"
+    "Inputs:\n"
+    "  FILE DIR URL -          files, directories (their files), addresses\n"
+    "                          (http, https, ftp; each page read and searched),\n"
+    "                          - standard input\n"
+    "  -r, --recursive         descend into subdirectories (14 levels at most)\n"
+    "  --mask \"*.html;*.txt\"   only files of these names in directories\n"
+    "  --exclude-dir NAMES     skip folders of these names (\";\"-separated)\n"
+    "  --from-list FILE        the list is the lines of FILE (- standard input)\n"
+    "What to find (default: the settings' choice, at first urls):\n"
+    "  --find KIND             urls, mailto, gopher, telnet, emails, ips,\n"
+    "                          functions, text:STRING, hex:HEX\n"
+    "  --links                 HTML links with their titles\n"
+    "  --base URL              resolve relative links against URL\n"
+    "  --must WORDS            keep only hits holding these words\n"
+    "  --must-not WORDS        drop hits holding these words\n"
+    "  --duplicates MODE       keep, file (once per file nearby), all (once),\n"
+    "                          once (one hit per file)\n"
+    "Network:\n"
+    "  --check                 test every address found or listed: Status,\n"
+    "                          Redirected to, Size, Last Modified; exit status 3\n"
+    "                          when any failed\n"
+    "  --parallel N            tests at once (default 8, at most 128)\n"
+    "  --timeout SEC           --retries N (more passes over failures)\n"
+    "  --delay SEC             wait between passes\n"
+    "  --crawl URL             read a site and search its pages\n"
+    "  --level N               link levels to follow (default 1; 0 one page)\n"
+    "  --same-domain           follow links of the start's domain only\n"
+    "  --follow WORDS          follow only links holding one of the words\n"
+    "  --skip WORDS            never follow links holding these words\n"
+    "  --store DIR             keep the pages read in DIR\n"
+    "  --robots                obey robots.txt\n"
+    "  --host-delay MS         the least time between requests to one host\n"
+    "  --download DIR          download every address found or listed into DIR\n"
+    "Browser data:\n"
+    "  --history FILE...       index.dat (history, cache, cookies), places.sqlite,\n"
+    "                          formhistory.sqlite, Chromium History and Web Data,\n"
+    "                          Mork history, Netscape history, a cookie folder\n"
+    "File tools:\n"
+    "  --file-list             list the files instead of searching them\n"
+    "  --md5                   the files with their MD5 sums\n"
+    "  --find-duplicates       duplicate files in DIR, --by md5|name|size|date\n"
+    "Output:\n"
+    "  --format FMT            lines (default: the first column), text, csv, tsv,\n"
+    "                          html, jsonl, session (a .ltp the window loads)\n"
+    "  -o, --output FILE       write FILE (default standard output); a save\n"
+    "                          never leaves a half-written file\n"
+    "  --columns LIST          these columns, by caption: \"Url,Status\"\n"
+    "  -q, --quiet             no progress display on standard error\n"
+    "  -h, --help              this text;  -v, --version  the version\n"
+    "\n"
+    "The system's forms:\n"
     "  PATH...        files to search; a directory first: the directories' files\n"
     "  -save2 FILE    save the list as text and end; must come last\n"
     "  -saveh2 FILE   save the list as an HTML report and end; must come last\n"
@@ -48,16 +107,28 @@ constexpr const char* kHelp =
     "  FILE.ltp       with -save2/-saveh2: save the rows of a saved session\n"
     "  FILE.lts PATH  with -save2/-saveh2: search PATH... with the search\n"
     "                 settings saved in FILE.lts\n"
-    "  -bdown URL...  download the addresses (http, https, ftp; a word naming a\n"
-    "                 text file adds the addresses it lists, one per line) into\n"
-    "                 the working directory, without a window; exit status 0\n"
-    "                 when every file was stored, 1 when some were not (each\n"
-    "                 with its reason on standard error)\n"
-    "  --help         this text\n"
-    "  --version      the version\n"
+    "  -job FILE.ltj  run a crawler job (with -save2/-saveh2 without a window)\n"
+    "  -bdown URL...  download the addresses (a word naming a text file adds\n"
+    "                 the addresses it lists) into the working directory\n"
+    "  -join PATH     join a saved page (or a folder of them) with its folder\n"
+    "  txt_pane FILE  a text-pane window\n"
     "\n"
-    "Exit status: 0 saved, 1 the search or the save failed (the reason is on\n"
-    "standard error), 2 the command line is not one of these forms.\n";
+    "Examples:\n"
+    "  linktrawl -r ~/Documents -o urls.txt\n"
+    "  linktrawl -r site/ --mask \"*.html\" --links --format csv -o links.csv\n"
+    "  curl -s https://example.org/ | linktrawl - --find emails\n"
+    "  linktrawl -r docs/ --check --format csv -o links.csv || exit 1\n"
+    "  linktrawl --crawl https://example.org/ --level 2 --same-domain --format jsonl\n"
+    "  linktrawl --history ~/.mozilla/firefox/*/places.sqlite --format tsv\n"
+    "  linktrawl -r ~/Pictures --find-duplicates --by md5 --format csv\n"
+    "  linktrawl -r ~/src --md5 --columns \"File,MD5 sum\" --format tsv\n"
+    "  linktrawl --from-list urls.txt --duplicates all --download ~/dl\n"
+    "\n"
+    "Exit status: 0 done (saved); 1 the run or the save failed, or an input\n"
+    "could not be read (the reason is on standard error; the other inputs are\n"
+    "searched); 2 a usage error, or a form that needs the window without a\n"
+    "display; 3 --check found failures; 130 stopped by Ctrl+C (what was found\n"
+    "is written).\n";
 
 // Private messages posted by the frame and its workers, carried out on the
 // main thread in order.
@@ -265,6 +336,23 @@ int ProgramEntry(int argc, char** argv, WindowRunner runWindow) {
     return 0;
   }
   const AppPaths paths = DetermineAppPaths(ExecutablePath(argc > 0 ? argv[0] : nullptr));
+  if (IsShellCommandLine(args)) {
+    ShellCommand cmd;
+    std::string error;
+    if (!ParseShellCommand(args, cmd, error)) {
+      std::fprintf(stderr, "linktrawl: %s\n%s\n", error.c_str(), kShellUsage);
+      return kExitUsage;
+    }
+    if (cmd.help) {
+      std::fputs(kHelp, stdout);
+      return 0;
+    }
+    if (cmd.version) {
+      std::printf("%s %s\n", kProgramName, kVersion);
+      return 0;
+    }
+    return RunShellCommand(paths, cmd);
+  }
   IniFile settings;
   settings.Load(paths.settingsFile);
   const std::string textWin = settings.Get("OPTIONS", "TextWin", "0", 4);
@@ -300,7 +388,27 @@ int ProgramEntry(int argc, char** argv, WindowRunner runWindow) {
     if (named.empty()) return Fail(2, "nothing to search: give files or directories before -save2");
     return Fail(1, "nothing to search: " + named.front() + " does not exist");
   }
-  if (runWindow) return runWindow(paths, st, argc, argv);
+  if (runWindow) {
+    // Without a display the window cannot open: say so, and what does the
+    // job without one, instead of an abort.
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if ((display == nullptr || *display == 0) && (wayland == nullptr || *wayland == 0) &&
+        (platform == nullptr || *platform == 0)) {
+      std::string instead = "linktrawl --help lists the forms that need none";
+      if (st.startAction == kStartStdin)
+        instead = "read standard input without one: linktrawl - (or -stdin -save2 FILE)";
+      else if (st.startFile == kStartFileSession)
+        instead = "save a session's rows without one: linktrawl " + st.startFilePath +
+                  " -save2 FILE";
+      else if (st.automationMode != 0)
+        instead = "search without one: linktrawl PATH... -o FILE (add -r for subdirectories)";
+      return Fail(2, "this command line opens the window, and there is no display (DISPLAY is "
+                     "not set); " + instead);
+    }
+    return runWindow(paths, st, argc, argv);
+  }
   return Fail(2,
               "this command line opens the main window, which this program was built without. "
               "To search from the shell, end the command line with -save2 FILE (text) or "

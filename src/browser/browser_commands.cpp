@@ -25,7 +25,8 @@ std::string ItemsFoundText(int count) {
   return Format("%d Item%s found !", count, count > 1 ? "s" : "");
 }
 
-int ReadHistoryIndexFiles(MainList& list, const std::string& mainIndex, bool localTimes) {
+int ReadHistoryIndexFiles(MainList& list, const std::string& mainIndex, bool localTimes,
+                          bool clear) {
   IndexFillOptions o;
   o.index.type = IndexFileType::kMainHistory;
   o.index.localTimes = localTimes;
@@ -33,7 +34,7 @@ int ReadHistoryIndexFiles(MainList& list, const std::string& mainIndex, bool loc
   o.index.stop = &list.operationCode;
   o.fileLabel = mainIndex;
   o.hits = 1;
-  int added = ReadIndexFile(list, mainIndex, o, true);
+  int added = ReadIndexFile(list, mainIndex, o, clear);
   if (added < 0) return -1;
   // The sub-history folders lie beside the main file's folder entries.
   const std::filesystem::path folder = std::filesystem::path(mainIndex).parent_path();
@@ -50,25 +51,25 @@ int ReadHistoryIndexFiles(MainList& list, const std::string& mainIndex, bool loc
   return added;
 }
 
-int ReadCacheIndexFile(MainList& list, const std::string& path, bool localTimes) {
+int ReadCacheIndexFile(MainList& list, const std::string& path, bool localTimes, bool clear) {
   IndexFillOptions o;
   o.index.type = IndexFileType::kCache;
   o.index.localTimes = localTimes;
   o.index.stop = &list.operationCode;
-  const int added = ReadIndexFile(list, path, o, true);
+  const int added = ReadIndexFile(list, path, o, clear);
   list.ShowRowCount(-1);
   return added;
 }
 
 int ReadCookieIndexFile(MainList& list, const std::string& path, const std::string& cookieDir,
-                        bool localTimes) {
+                        bool localTimes, bool clear) {
   IndexFillOptions o;
   o.index.type = IndexFileType::kCookie;
   o.index.cookieIndex = true;
   o.index.localTimes = localTimes;
   o.index.stop = &list.operationCode;
   o.cookieDir = cookieDir;
-  const int added = ReadIndexFile(list, path, o, true);
+  const int added = ReadIndexFile(list, path, o, clear);
   list.ShowRowCount(-1);
   return added;
 }
@@ -116,7 +117,7 @@ int ReadBrowserHistoryFile(MainList& list, const std::string& path, bool formHis
 
 int ReadNetscapeHistoryFile(MainList& list, const std::string& path) {
   std::string bytes;
-  if (!ReadSmallFile(path, bytes, 256u << 20)) {
+  if (!ReadSmallFile(path, bytes, kMaxNetscapeFileBytes)) {
     list.ui().MessageBox(Format("%s %s ", "Can not open", path.c_str()), kProgramName,
                          MsgIcon::kWarning, MsgButtons::kOk);
     return -1;

@@ -27,17 +27,22 @@ struct IndexDialogOptions : DialogOptions {
 // "%d Items found !" / "1 Item found !" / "No Items found !".
 std::string ItemsFoundText(int count);
 
+// The index readers below switch the list to their kind and empty it first;
+// clear = false keeps the kind and the rows and adds behind them (the caller
+// has made sure the list already has that kind and form).
+//
 // "&History Index.dat": the main history index file (type 1, column 7 the
 // file), then "index.dat" of every folder beside it whose name does not
 // begin with "." (type 2, hits 2, 3, ...). The rows added; -1 when the main
 // file could not be read.
-int ReadHistoryIndexFiles(MainList& list, const std::string& mainIndex, bool localTimes);
+int ReadHistoryIndexFiles(MainList& list, const std::string& mainIndex, bool localTimes,
+                          bool clear = true);
 // "&Cache Index.dat" (type 3, list kind 5).
-int ReadCacheIndexFile(MainList& list, const std::string& path, bool localTimes);
+int ReadCacheIndexFile(MainList& list, const std::string& path, bool localTimes, bool clear = true);
 // "Cookies &Index.dat file" (list kind 8); the cookie text files are looked
 // for in cookieDir.
 int ReadCookieIndexFile(MainList& list, const std::string& path, const std::string& cookieDir,
-                        bool localTimes);
+                        bool localTimes, bool clear = true);
 // "&Index.dat files": the file of the dialog as its chosen type.
 int ReadChosenIndexFile(MainList& list, const IndexDialogOptions& options);
 

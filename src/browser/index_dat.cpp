@@ -544,10 +544,12 @@ int ReadIndexFile(MainList& list, const std::string& path, const IndexFillOption
   return added;
 }
 
-int ReadCookieTextFiles(MainList& list, const std::string& dir, bool localTimes) {
-  list.previousListKind = list.ListKind;
-  list.ListKind = 9;
-  list.ClearMainList(0);
+int ReadCookieTextFiles(MainList& list, const std::string& dir, bool localTimes, bool clear) {
+  if (clear) {
+    list.previousListKind = list.ListKind;
+    list.ListKind = 9;
+    list.ClearMainList(0);
+  }
   int added = 0;
   for (const auto& path : CookieTextFiles(dir)) {
     std::string text;

@@ -116,7 +116,8 @@ int AddIndexRows(MainList& list, const IndexScan& scan, const IndexFillOptions& 
 // kind and clear first. Returns the rows added, -1 when the file was not read.
 int ReadIndexFile(MainList& list, const std::string& path, const IndexFillOptions& options,
                   bool clear);
-// Switches to list kind 9 and adds the rows of every cookie text file of dir.
-int ReadCookieTextFiles(MainList& list, const std::string& dir, bool localTimes);
+// Switches to list kind 9 and adds the rows of every cookie text file of dir;
+// clear = false: the rows go behind those of a list already of kind 9.
+int ReadCookieTextFiles(MainList& list, const std::string& dir, bool localTimes, bool clear = true);
 
 }  // namespace lt

@@ -263,9 +263,11 @@ MorkResult ParseMork(std::string_view s, MorkFile file) {
   return result;
 }
 
-int FillMorkList(MainList& list, MorkFile file, const std::vector<MorkRow>& rows) {
-  list.ListKind = file == MorkFile::kHistory ? 19 : 26;
-  list.ClearMainList(0);
+int FillMorkList(MainList& list, MorkFile file, const std::vector<MorkRow>& rows, bool clear) {
+  if (clear) {
+    list.ListKind = file == MorkFile::kHistory ? 19 : 26;
+    list.ClearMainList(0);
+  }
   const int lastColumn = std::min(4, list.columnCount() - 1);
   int added = 0;
   for (const MorkRow& row : rows) {
@@ -281,7 +283,7 @@ int FillMorkList(MainList& list, MorkFile file, const std::vector<MorkRow>& rows
                             row.cells[3], row.cells[4], {}};
     if (list.AddListRecord(record, 0) >= 0) ++added;
   }
-  list.ShowRowCount(added);
+  list.ShowRowCount(clear ? added : -1);
   if (added > 0) list.SelectListRow(list.view(), 0, true);
   return added;
 }

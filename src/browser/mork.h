@@ -59,7 +59,10 @@ MorkResult ParseMork(std::string_view bytes, MorkFile file);
 // Empties the main list, switches it to kind 19 or 26 and adds the rows; an
 // update row changes columns 1 on of the row with its column 0 when there is
 // one. Shows the row count and selects the first row. Returns the rows added.
-int FillMorkList(MainList& list, MorkFile file, const std::vector<MorkRow>& rows);
+// clear = false: the list keeps its kind and rows and the rows go behind
+// them (the caller has made sure the list has this kind).
+int FillMorkList(MainList& list, MorkFile file, const std::vector<MorkRow>& rows,
+                 bool clear = true);
 
 // ---- icons embedded in the same browser's bookmark file (bookmarks.html)
 

@@ -102,11 +102,14 @@ long LocalTimezoneWestSeconds() {
   return timezone;
 }
 
-int FillNetscapeHistoryList(MainList& list, const NetscapeHistory& history, long timezoneWest) {
+int FillNetscapeHistoryList(MainList& list, const NetscapeHistory& history, long timezoneWest,
+                            bool clear) {
   const bool details = history.layout == NetscapeLayout::kNew;
-  list.ListKind = kind::kNetscapeHistory;
-  list.forms.hitDetails = details;
-  list.ClearMainList(0);
+  if (clear) {
+    list.ListKind = kind::kNetscapeHistory;
+    list.forms.hitDetails = details;
+    list.ClearMainList(0);
+  }
   int added = 0;
   for (const NetscapeRecord& rec : history.records) {
     if (rec.url.empty()) continue;
@@ -123,7 +126,7 @@ int FillNetscapeHistoryList(MainList& list, const NetscapeHistory& history, long
     if (list.AddListItem(rec.url, column1, 0) >= 0) ++added;
   }
   list.pendingColumnText.fill({});
-  list.ShowRowCount(added);
+  list.ShowRowCount(clear ? added : -1);
   if (added > 0) list.SelectListRow(list.view(), 0, true);
   return added;
 }

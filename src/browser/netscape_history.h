@@ -14,6 +14,7 @@ namespace lt {
 class MainList;
 
 inline constexpr std::size_t kNetscapePageBytes = 4096;
+inline constexpr std::size_t kMaxNetscapeFileBytes = 256u << 20;  // larger files are not read
 inline constexpr std::size_t kMaxNetscapeRecords = 1'000'000;
 
 enum class NetscapeLayout {
@@ -44,7 +45,10 @@ long LocalTimezoneWestSeconds();
 // Empties the main list, switches it to kind 6 in the form of the layout
 // (hit details for the new one) and adds a row per record with a URL. Old
 // layout times are corrected by timezoneWest - 28800 seconds. Shows the row
-// count and selects the first row; returns the rows added.
-int FillNetscapeHistoryList(MainList& list, const NetscapeHistory& history, long timezoneWest);
+// count and selects the first row; returns the rows added. clear = false:
+// the list keeps its kind, form and rows and the rows go behind them (the
+// caller has made sure the list has this kind in the layout's form).
+int FillNetscapeHistoryList(MainList& list, const NetscapeHistory& history, long timezoneWest,
+                            bool clear = true);
 
 }  // namespace lt

@@ -939,7 +939,7 @@ std::string JoinDuplicateMasks(const std::vector<std::string>& masks) {
 }
 
 bool DuplicateOptionsAcceptable(const DuplicateOptions& o) {
-  return !o.directory.empty() && (o.sameMd5 || o.sameCreated || o.sameName);
+  return !o.directory.empty() && (o.sameMd5 || o.sameCreated || o.sameName || o.sizeOnly);
 }
 
 int FindDuplicateFiles(MainList& list, const DuplicateOptions& options,

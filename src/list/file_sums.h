@@ -64,6 +64,9 @@ struct DuplicateOptions : DialogOptions {
   bool sameMd5 = false;
   bool sameCreated = false;
   bool sameName = true;
+  // Files of one size are duplicates without a further criterion (the
+  // shell's --by size; the dialog always asks for one).
+  bool sizeOnly = false;
   int minSizeKb = 0;
   std::string fileTypes = "*.*";  // blank-separated masks
   std::string directory;          // or kAllLocalFileSystems

@@ -495,8 +495,36 @@ void SearchDriver::DirectorySearchWorker() {
   selectionBuffer[0] = 0;
 }
 
+void SearchDriver::SearchPathList() {
+  const int kind = list_.ListKind;
+  const bool urlScan = kind != 15 && kind != 29 && kind != 18 && settings_.searchForKind < 4;
+  for (const std::string& path : pathList) {
+    if (list_.operationCode.load() == 0) break;
+    FileInfo info;
+    const bool found = StatPath(path, info, true);
+    const bool folder = found && info.type == FileType::kDirectory;
+    if (!found || (!folder && info.type != FileType::kFile) ||
+        access(path.c_str(), folder ? (R_OK | X_OK) : R_OK) != 0) {
+      ui().MessageBox(Format("%s %s ", "Can not open", path.c_str()), kProgramName,
+                      MsgIcon::kInformation, MsgButtons::kOk);
+      inputFailed = true;
+      continue;
+    }
+    currentFileText = path;
+    if (folder)
+      SearchOneDirectory(path, filter.includeSubdirectories);
+    else
+      SearchWalkedFile(path, info, urlScan);
+  }
+  list_.ShowRowCount(hitCount);
+}
+
 void SearchDriver::SearchDirectoryList() {
   filter.Prepare();
+  if (!pathList.empty()) {
+    SearchPathList();
+    return;
+  }
   if (selectionBuffer[0] == 0 || selectionBuffer[1] == 0) return;
   cursor_ = 0;
   firstTaken_ = false;
@@ -572,16 +600,21 @@ void SearchDriver::SearchOneDirectory(const std::string& path, bool recursive) {
         return;
     }
     if (!PassesNameTests(filter, e.name) || !PassesMaskTest(filter, e.name)) return;
-    currentFilePath = full;
-    if (kind == 15 || kind == 29) {
-      AddFileRow(full, info);
-    } else if (kind == 18) {
-      if (seams.parseTextFile) seams.parseTextFile(*this, full);
-    } else {
-      if (!urlScan) SetFileColumnTexts(info);
-      ScanOneFile(full, 1);
-    }
+    SearchWalkedFile(full, info, urlScan);
   });
+}
+
+void SearchDriver::SearchWalkedFile(const std::string& full, const FileInfo& info, bool urlScan) {
+  const int kind = list_.ListKind;
+  currentFilePath = full;
+  if (kind == 15 || kind == 29) {
+    AddFileRow(full, info);
+  } else if (kind == 18) {
+    if (seams.parseTextFile) seams.parseTextFile(*this, full);
+  } else {
+    if (!urlScan) SetFileColumnTexts(info);
+    ScanOneFile(full, 1);
+  }
 }
 
 void SearchDriver::VisitDirectory(

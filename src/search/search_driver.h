@@ -128,6 +128,11 @@ class SearchDriver {
   std::string engineReportText;          // the scanner's last report for status part 1
   bool recentAllUsers = false;           // "&Recent Documents" of every user
   bool inputFailed = false;              // a named input could not be read
+  // The inputs of a shell run: files and folders, searched in order by the
+  // directory-list walk (a file as itself, a folder as a walked folder)
+  // instead of the selection buffer's paths. An input that cannot be read
+  // is said and the others are searched.
+  std::vector<std::string> pathList;
 
   // ---- directory walks
   FileFilter filter;
@@ -231,6 +236,10 @@ class SearchDriver {
   void ReparseWorker();
   void RecentDocumentsWorker();
   void StdinWorker(int fd, bool closeAtEnd);
+  void SearchPathList();
+  // A file met by a walk (or named by the path list), its filters passed:
+  // a file row, the text parser or the scanners, by the list kind.
+  void SearchWalkedFile(const std::string& full, const FileInfo& info, bool urlScan);
   void StartPreset(int kind, int mode, const std::string& folder, std::string_view status);
   std::string RelativePath(const std::string& path) const;
   bool PrepareSearch();
