@@ -3,13 +3,16 @@
 // nothing touches the disk. Checks: the parse ends in one of the known start
 // forms; counts and modes stay in their ranges; a rejected line (too long,
 // invalid) starts nothing; a hand-over line made of any text parses; the
-// words of a line hold no blank.
+// words of a line hold no blank. The words (split at blanks and at NUL, so
+// empty and "--x=" arguments occur) also go through the long-option parser:
+// it accepts or names what it refused, and what it accepts is in range.
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/shell_options.h"
 #include "fuzz_check.h"
 
 namespace {
@@ -59,5 +62,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   lt::StartupState fromArgs;
   lt::ParseStartup(lt::CommandLineFromArgs(words), "", fromArgs, env);
   CheckState(fromArgs);
+
+  std::vector<std::string> args;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || text[i] == '\0' || text[i] == ' ') {
+      args.emplace_back(text.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  (void)lt::IsShellCommandLine(args);
+  lt::ShellCommand cmd;
+  std::string error;
+  if (lt::ParseShellCommand(args, cmd, error)) {
+    LT_CHECK(error.empty());
+    LT_CHECK(cmd.parallel >= 1 && cmd.parallel <= 128);
+    LT_CHECK(cmd.level >= 0 && cmd.level <= 99);
+    LT_CHECK(cmd.searchForKind >= 0 && cmd.searchForKind <= 7);
+    LT_CHECK(cmd.duplicateMode >= -1 && cmd.duplicateMode <= 3);
+    LT_CHECK(!cmd.output.empty());
+    LT_CHECK(cmd.inputs.size() + cmd.history.size() <= args.size());
+  } else {
+    LT_CHECK(!error.empty());
+  }
   return 0;
 }

@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libcurl4-openssl-dev
           libssl-dev libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
-          python3 python3-pyftpdlib dpkg-dev)
+          python3 python3-pyftpdlib dpkg-dev parallel)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -517,7 +517,9 @@ bool ShellRun::MergeSessions(const std::vector<std::string>& paths) {
     WaitForWorker();
     any = true;
   }
-  if (any && frame_.options().duplicateMode == 2) DropRepeatedRows();
+  // A session brings its own settings; --duplicates is the run's.
+  const int mode = cmd_.duplicateMode >= 0 ? cmd_.duplicateMode : frame_.options().duplicateMode;
+  if (any && mode == 2) DropRepeatedRows();
   return any;
 }
 
@@ -702,6 +704,9 @@ int ShellRun::Write(const ListView& view, bool mainList) {
 
 int ShellRun::Run() {
   ApplySearchOptions();
+  // A shell run changes no setting: a saved session keeps its row colour
+  // to itself.
+  frame_.session().writeRowColour = nullptr;
   MainList& list = frame_.list();
   progress_.Start([this, &list] {
     const double seconds =

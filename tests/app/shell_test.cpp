@@ -128,8 +128,9 @@ class ShellTest : public ::testing::Test {
   }
   // Python reads a file of the output; what it prints comes back.
   std::string Python(const std::string& program, const std::string& file) {
-    const std::string cmd = "cd '" + dir_.string() + "' && python3 -c '" + program + "' '" +
-                            file + "' 2>&1";
+    Write("program.py", program);
+    const std::string cmd =
+        "cd '" + dir_.string() + "' && python3 program.py '" + file + "' 2>&1";
     std::string out;
     if (FILE* p = popen(cmd.c_str(), "r")) {
       char buf[4096];
@@ -316,6 +317,49 @@ TEST_F(ShellTest, CheckCrawlAndDownload) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(fs::exists(dir_ / "got" / "ok.htm"));
   EXPECT_TRUE(fs::exists(dir_ / "got" / "page.htm"));
+}
+
+// Browser data told apart by content, whatever the files are called.
+TEST_F(ShellTest, BrowserDataByContent) {
+  Write("notes.txt", "not a database\n");
+  const std::string made = Python(
+      "import sqlite3,sys\n"
+      "db=sqlite3.connect(\"History\")\n"
+      "db.executescript(\"CREATE TABLE moz_places (id INTEGER PRIMARY KEY, url LONGVARCHAR, "
+      "title LONGVARCHAR, visit_count INTEGER DEFAULT 0, last_visit_date INTEGER);"
+      "CREATE TABLE moz_historyvisits (id INTEGER PRIMARY KEY, place_id INTEGER, "
+      "visit_date INTEGER, visit_type INTEGER);"
+      "INSERT INTO moz_places VALUES (1, 'https://visited.example/a', 'A', 2, "
+      "1700000000000000);"
+      "INSERT INTO moz_places VALUES (2, 'https://visited.example/b', 'B', 1, "
+      "1700000100000000);\")\n"
+      "db.commit()\n"
+      "db=sqlite3.connect(\"places.sqlite\")\n"
+      "db.executescript(\"CREATE TABLE urls (id INTEGER PRIMARY KEY, url LONGVARCHAR, "
+      "title LONGVARCHAR, visit_count INTEGER DEFAULT 0 NOT NULL, typed_count INTEGER "
+      "DEFAULT 0 NOT NULL, last_visit_time INTEGER NOT NULL, hidden INTEGER DEFAULT 0 NOT NULL);"
+      "CREATE TABLE visits (id INTEGER PRIMARY KEY, url INTEGER NOT NULL, visit_time INTEGER "
+      "NOT NULL);"
+      "INSERT INTO urls VALUES (1, 'https://chromium.example/c', 'C', 3, 0, "
+      "13340000000000000, 0);\")\n"
+      "db.commit()\n",
+      "unused");
+  ASSERT_EQ(made, "");
+  // A places.sqlite called "History" and a Chromium History called
+  // "places.sqlite": both histories, in one list.
+  RunResult r = Run({"--history", "History", "places.sqlite", "--format", "tsv", "--columns",
+                     "Url"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Lines(r.out), (std::vector<std::string>{"Url", "https://chromium.example/c",
+                                                    "https://visited.example/a",
+                                                    "https://visited.example/b"}))
+      << r.out;
+  // What is no browser data is named; the rest is read.
+  r = Run({"--history", "notes.txt", "History"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("linktrawl: cannot read notes.txt: not browser data"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(Lines(r.out).size(), 2u) << r.out;
 }
 
 // The file tools: file lists, MD5 sums as md5sum computes them, duplicates.
