@@ -679,6 +679,20 @@ int ShellRun::Write(const ListView& view, bool mainList) {
     }
     ExportSource src = frame_.MainExportSource();
     src.view = &view;
+    ExportSettings& e = frame_.exportSettings();
+    if (!cmd_.columns.empty()) {
+      // The chosen columns (the first nine) and their order, for this run.
+      e.columns.fill(false);
+      std::string order;
+      for (int c : columns) {
+        if (c < 0 || c >= 9 || e.columns[static_cast<std::size_t>(c)]) continue;
+        e.columns[static_cast<std::size_t>(c)] = true;
+        order.push_back(static_cast<char>('1' + c));
+      }
+      for (char k = '1'; k <= '9'; ++k)
+        if (order.find(k) == std::string::npos) order.push_back(k);
+      e.order = order + " ";
+    }
     if (!mainList) src.listCode = kListTestStatus;
     SaveTarget target;
     target.path = cmd_.output;
