@@ -92,18 +92,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Rows pageRows = ReadRows(list);
   // Page mode adds the second URL inside a URL as a row of its own (without
   // a title). Such an address, once listed, also keeps a later link to it
-  // out as a duplicate, title and all, so rows of these addresses are left
-  // out of the comparison on both sides.
+  // out as a duplicate, title and all, and the title of a repeated link that
+  // file mode gives to that later row goes to the inner row instead, so rows
+  // of these addresses (whatever their title) are left out of the
+  // comparison on both sides. The list finds duplicates without regard to
+  // case, so the same address in other capitals goes too.
   std::set<std::string> inner;
   for (const auto& row : pageRows) {
-    if (!row[1].empty()) continue;
     for (const auto& other : pageRows)
-      if (other[0].size() > row[0].size() && other[0].ends_with(row[0])) inner.insert(row[0]);
+      if (other[0].size() > row[0].size() && other[0].ends_with(row[0]))
+        inner.insert(lt::ToLowerCopy(row[0]));
   }
   const auto outer = [&](const Rows& rows) {
     Rows kept;
     for (const auto& row : rows)
-      if (!inner.count(row[0])) kept.push_back(row);
+      if (!inner.count(lt::ToLowerCopy(row[0]))) kept.push_back(row);
     return kept;
   };
   const Rows page = outer(pageRows);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 #include "engine/url_norm.h"
 #include "engine/url_text.h"
@@ -449,6 +450,8 @@ constexpr int kCodes = 6;
 struct ScanMemory {
   std::string last1, last2;
   bool last1HadTitle = false;
+  // Page mode: the second addresses this page added as rows of their own.
+  std::unordered_set<std::string>* innerRows = nullptr;
 };
 
 template <class Src>
@@ -873,7 +876,11 @@ class HtmlScan {
       ctx_.list.noTitleText = false;
       return true;
     }
-    if (!AddRow(url_, title_)) return ctx_.list.operationCode.load() != 0;
+    if (!AddRow(url_, title_)) {
+      if (ctx_.list.operationCode.load() == 0) return false;
+      NameSecondAddressRow();
+      return true;
+    }
     if (fromPage_ != 0 && s_.searchForKind == 0) {
       const std::size_t at = SecondUrlStart(url_);
       if (at != std::string::npos) {
@@ -881,12 +888,35 @@ class HtmlScan {
         if (PassesMustContain(ctx_.restrictions, second, {}) && second.size() >= 8 &&
             static_cast<int>(second.size()) >= s_.minimalLength) {
           const int row = ctx_.list.lastAddedRow;
-          if (AddRow(second, {})) ctx_.list.RestoreLastAddedRow(row);
+          if (AddRow(second, {})) {
+            ctx_.list.RestoreLastAddedRow(row);
+            if (mem_.innerRows) mem_.innerRows->emplace(CutCell(second));
+          }
         }
       }
     }
     if (s_.duplicateMode == 3) return false;  // one hit per input
     return ctx_.list.operationCode.load() != 0;
+  }
+
+  // The list refused url_ as a duplicate. When the row in the way is a
+  // second address this page added as a row of its own (file mode never
+  // adds one), file mode would have added url_ here as the row added last,
+  // the row a title of a repeated link goes to; that row stands for it from
+  // now on, like a row of its own address. Texts of 260 bytes and more are
+  // refused when a row contains them, and the outer address the inner row
+  // came from contains it in both modes.
+  void NameSecondAddressRow() {
+    if (!mem_.innerRows || mem_.innerRows->empty()) return;
+    const std::string_view text = CutCell(url_);
+    if (text.size() >= 260) return;
+    const ListView& view = ctx_.list.view();
+    for (int row = view.FindExact(text, -1); row >= 0; row = view.FindExact(text, row)) {
+      const std::string cell = view.CellText(row, 0);
+      if (ctx_.list.caseSensitive && cell != text) continue;
+      if (mem_.innerRows->erase(cell) != 0) ctx_.list.lastAddedRow = row;
+      return;
+    }
   }
 
   HtmlLinkContext& ctx_;
@@ -940,6 +970,7 @@ void CrawlEntry::BeginPage() {
   last1.clear();
   last2.clear();
   last1HadTitle = false;
+  innerRows.clear();
 }
 
 bool LooksLikeHtml(std::string_view text) {
@@ -1018,6 +1049,7 @@ int ExtractHtmlLinks(HtmlLinkContext& ctx, const HtmlPageBytes& page, CrawlEntry
   mem.last1.swap(entry.last1);
   mem.last2.swap(entry.last2);
   mem.last1HadTitle = entry.last1HadTitle;
+  mem.innerRows = &entry.innerRows;
   PageSource src(page.data, page.size, page.base);
   src.Seek(from);
   long long resume = from;

@@ -65,6 +65,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/restrictions.h"
@@ -139,6 +140,9 @@ struct CrawlEntry {
   bool scanHtml = false;
   std::string last1, last2;
   bool last1HadTitle = false;
+  // The second addresses inside addresses that the page added as rows of
+  // their own, as listed.
+  std::unordered_set<std::string> innerRows;
 };
 
 // Page bytes held by the caller: data[0] is absolute offset `base`.

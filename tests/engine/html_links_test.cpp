@@ -219,13 +219,49 @@ TEST_F(HtmlLinksTest, Titles) {
     SCOPED_TRACE(c.body);
     EXPECT_EQ(ScanFile(Page(c.body)), c.rows);
   }
-  // Page mode adds the address inside an address as a row of its own; the
-  // title of a repeated link still goes to the link's own row.
-  EXPECT_EQ(ScanPage(Page("<a href=\"http://h.example/r?u=https://o.example/x\"></a> "
-                          "<a href=\"http://h.example/r?u=https://o.example/x\">Text</a>"),
-                     true),
-            (Rows{{"http://h.example/r?u=https://o.example/x", "Text"},
-                  {"https://o.example/x", ""}}));
+}
+
+// Page mode adds the address inside an address as a row of its own, which
+// reading the file never does; the title of a repeated link still goes
+// where it goes in the file.
+TEST_F(HtmlLinksTest, SecondAddressRowsOfPageMode) {
+  struct Case {
+    std::string body;
+    Rows file;
+    Rows page;
+  };
+  const std::string outer = "http://h.example/r?u=https://o.example/x";
+  const Case cases[] = {
+      // The repeated link's title goes to its own row, not the inner one.
+      {"<a href=\"" + outer + "\"></a> <a href=\"" + outer + "\">Text</a>",
+       {{outer, "Text"}},
+       {{outer, "Text"}, {"https://o.example/x", ""}}},
+      // The inner address met again is refused in page mode as already
+      // listed; the file adds its row, which thus is the row added last, the
+      // one the title of the repeated link (the outer one, refused too) goes
+      // to. Page mode names the inner row so, not the row before it.
+      {"see " + outer + " and http://c.example/ and https://o.example/x and " + outer +
+           " <a href=\"" + outer + "\">Text</a>",
+       {{"http://c.example", ""}, {outer, ""}, {"https://o.example/x", "Text"}},
+       {{"http://c.example", ""}, {outer, ""}, {"https://o.example/x", "Text"}}},
+      // Once it stood for that row, the inner row is one like any other: the
+      // address refused a second time leaves the row added last as it is.
+      {"see " + outer + " and https://o.example/x and http://c.example/ and http://d.example/" +
+           " and https://o.example/x and " + outer + " <a href=\"" + outer + "\">Text</a>",
+       {{"http://c.example", ""},
+        {"http://d.example", "Text"},
+        {outer, ""},
+        {"https://o.example/x", ""}},
+       {{"http://c.example", ""},
+        {"http://d.example", "Text"},
+        {outer, ""},
+        {"https://o.example/x", ""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    EXPECT_EQ(ScanFile(Page(c.body)), c.file);
+    EXPECT_EQ(ScanPage(Page(c.body), true), c.page);
+  }
 }
 
 TEST_F(HtmlLinksTest, AttributesNeedHtmlOrScript) {
