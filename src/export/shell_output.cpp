@@ -52,37 +52,6 @@ std::string_view PlainCell(std::string_view cell, bool numberColumn, std::string
   return scratch;
 }
 
-// Length of the well-formed UTF-8 sequence that starts s[i] (a byte >= 0x80),
-// 0 when it starts none: no overlong forms, surrogates or code points above
-// U+10FFFF, as IsValidUtf8 takes them.
-std::size_t Utf8SequenceAt(std::string_view s, std::size_t i) {
-  const auto b = static_cast<unsigned char>(s[i]);
-  std::size_t len = 0;
-  unsigned char lo = 0x80;
-  unsigned char hi = 0xBF;
-  if (b >= 0xC2 && b <= 0xDF) {
-    len = 2;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    len = 3;
-    if (b == 0xE0) lo = 0xA0;
-    if (b == 0xED) hi = 0x9F;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    len = 4;
-    if (b == 0xF0) lo = 0x90;
-    if (b == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  if (s.size() - i < len) return 0;
-  const auto b1 = static_cast<unsigned char>(s[i + 1]);
-  if (b1 < lo || b1 > hi) return 0;
-  for (std::size_t j = 2; j < len; ++j) {
-    const auto bj = static_cast<unsigned char>(s[i + j]);
-    if (bj < 0x80 || bj > 0xBF) return 0;
-  }
-  return len;
-}
-
 void AppendCsvField(std::string& out, std::string_view field, bool aloneOnLine) {
   // A line of one empty field would read as a blank line, which readers skip.
   const bool quote = field.find_first_of(",\"\r\n") != std::string_view::npos ||

@@ -81,6 +81,10 @@ std::string TimeOfDayText(std::time_t t);
 
 // True when s is well-formed UTF-8 (no overlong forms, surrogates or code
 // points above U+10FFFF).
+// The length of the well-formed UTF-8 sequence at s[i] (1 for an ASCII
+// byte), 0 when none starts there: no overlong forms, surrogates, code
+// points above U+10FFFF or sequences cut short by the end of s.
+std::size_t Utf8SequenceAt(std::string_view s, std::size_t i);
 bool IsValidUtf8(std::string_view s);
 
 // printf-style formatting into a std::string.
