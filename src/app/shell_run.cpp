@@ -726,7 +726,10 @@ int ShellRun::Run() {
     const double seconds =
         std::chrono::duration<double>(Clock::now() - started_).count();
     const int rows = list.view().RowCount();
-    std::string line = Format("%d rows  %.0fs", rows, seconds);
+    std::string line;
+    if (const long long files = frame_.driver().filesScanned.load(); files > 0)
+      line = Format("%lld files  ", files);
+    line += Format("%d rows  %.0fs", rows, seconds);
     if (seconds >= 1) line += Format("  %.0f rows/s", rows / seconds);
     if (const int n = checked_.load(); n > 0) line += Format("  %d checked", n);
     const std::string now = ui_.StatusPart(0);

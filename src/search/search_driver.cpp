@@ -170,6 +170,7 @@ void SearchDriver::SetupScanContext(UrlScanContext& ctx) {
 }
 
 int SearchDriver::ScanOneFile(const std::string& path, int keepColumns) {
+  filesScanned.fetch_add(1, std::memory_order_relaxed);
   if (settings_.searchForKind >= 4) {
     return seams.scanItems ? seams.scanItems(*this, path, keepColumns) : 0;
   }

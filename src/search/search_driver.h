@@ -133,6 +133,9 @@ class SearchDriver {
   // instead of the selection buffer's paths. An input that cannot be read
   // is said and the others are searched.
   std::vector<std::string> pathList;
+  // Files handed to a scanner since the program started (the shell's
+  // progress display reads it from another thread).
+  std::atomic<long long> filesScanned{0};
 
   // ---- directory walks
   FileFilter filter;
