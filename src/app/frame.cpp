@@ -432,8 +432,7 @@ bool Frame::OpenHandedFile(const std::string& handed) {
       driver_.SetSingleFile(text);
       driver_.currentFileText = text;
       PrepareListForSearch(list_, options_);
-      driver_.walkMode = kWalkDirectoryList;
-      driver_.StartDirectorySearch();
+      SearchNamedDirectories();
       return true;
     }
   }
@@ -458,19 +457,19 @@ bool Frame::ReadInternetFile(const std::string& typed) {
   return internetFile_.Start(typed, rs);
 }
 
-int Frame::BatchDownloadHeadless(const std::string& words) {
+int Frame::ShellFailure(int status, const std::string& reason) {
   // Failures read "linktrawl: reason", as every failure of a shell run.
+  ui_.MessageBox(reason, "linktrawl", MsgIcon::kError, MsgButtons::kOk);
+  return status;
+}
+
+int Frame::BatchDownloadHeadless(const std::string& words) {
   const auto fail = [this](int status, const std::string& reason) {
-    ui_.MessageBox(reason, "linktrawl", MsgIcon::kError, MsgButtons::kOk);
-    return status;
-  };
-  const auto isAddress = [](std::string_view w) {
-    return StartsWithFolded(w, "http://") || StartsWithFolded(w, "https://") ||
-           StartsWithFolded(w, "ftp://");
+    return ShellFailure(status, reason);
   };
   std::vector<std::string> urls;
   for (const std::string& word : SplitWords(words)) {
-    if (isAddress(word)) {
+    if (IsDownloadAddress(word)) {
       urls.push_back(word);
       continue;
     }
@@ -482,7 +481,7 @@ int Frame::BatchDownloadHeadless(const std::string& words) {
       std::size_t end = text.find_first_of("\r\n", start);
       if (end == std::string::npos) end = text.size();
       const std::string_view line = TrimBlanks(std::string_view(text).substr(start, end - start));
-      if (isAddress(line) && line.size() <= kMaxUrl) urls.emplace_back(line);
+      if (IsDownloadAddress(line) && line.size() <= kMaxUrl) urls.emplace_back(line);
       start = end + 1;
     }
   }
@@ -496,8 +495,7 @@ int Frame::BatchDownloadHeadless(const std::string& words) {
 
 int Frame::DownloadUrls(const std::vector<std::string>& urls, const std::string& directory) {
   const auto fail = [this](int status, const std::string& reason) {
-    ui_.MessageBox(reason, "linktrawl", MsgIcon::kError, MsgButtons::kOk);
-    return status;
+    return ShellFailure(status, reason);
   };
   ListView rows;
   SetupBatchDownloadList(rows);
@@ -556,7 +554,11 @@ void Frame::AutomationStart() {
     driver_.StartFileSearch();
     return;
   }
-  // Directories: each one level, all files.
+  SearchNamedDirectories();
+}
+
+void Frame::SearchNamedDirectories() {
+  // Each one level, all files.
   driver_.walkMode = kWalkDirectoryList;
   driver_.filter.maskMode = kMaskInclude;
   driver_.filter.includeMasks = "*.*";

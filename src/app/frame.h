@@ -277,6 +277,12 @@ class Frame {
  private:
   void AutomationStart();
   void AutomationEnd();
+  // The directories of the selection, each one level and all its files (a
+  // directory named on the command line or handed over).
+  void SearchNamedDirectories();
+  // Says a failure of a run without a window ("linktrawl: reason") and
+  // gives the status back.
+  int ShellFailure(int status, const std::string& reason);
   // Ends a run that was to end by itself (the exit status given).
   void EndUnattended(int status);
   bool LoadSessionFile(const std::string& path);

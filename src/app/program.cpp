@@ -258,16 +258,6 @@ int RunBatchDownload(const AppPaths& paths, const StartupState& st) {
   return frame.BatchDownloadHeadless(st.selection);
 }
 
-// The type of a settings-shaped file ("[LTSfile]" U0; 100 for an
-// "[RPLfile]"), or -1 when the file is none.
-int SettingsShapedType(const std::string& path) {
-  std::string head;
-  if (path.empty() || !ReadFileHead(path, head, 64 * 1024)) return -1;
-  IniFile ini;
-  ini.Parse(head);
-  return SettingsFileType(ini, kPurposeSearchSettingsLoad);
-}
-
 // A session, search-settings or job file named on a command line that saves
 // its list. A session's rows are the list; search settings are loaded, then
 // the other paths named are searched with them; a job runs. -1 when the
@@ -277,7 +267,7 @@ int RunSettingsFileHeadless(const AppPaths& paths, const std::vector<std::string
   const std::vector<std::string> named = NamedPaths(st);
   const std::string file =
       st.startFile != kStartFileNone ? st.startFilePath : (named.empty() ? "" : named.front());
-  const int type = SettingsShapedType(file);
+  const int type = SettingsFileTypeOf(file);
   if (type < 0) return -1;
   const bool text = !st.saveTextPath.empty();
   switch (type) {

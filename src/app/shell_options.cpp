@@ -1,8 +1,6 @@
 #include "app/shell_options.h"
 
 #include <cctype>
-#include <cstdlib>
-#include <functional>
 #include <map>
 
 #include "platform/text.h"
@@ -88,7 +86,6 @@ bool ParseShellCommand(const std::vector<std::string>& args, ShellCommand& cmd,
     error = what;
     return false;
   };
-  bool formatSet = false;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -252,7 +249,6 @@ bool ParseShellCommand(const std::vector<std::string>& args, ShellCommand& cmd,
       if (!ParseShellFormat(v, cmd.format))
         return bad("--format: \"" + v +
                    "\" is not one of lines, text, csv, tsv, html, jsonl, session");
-      formatSet = true;
     } else if (name == "-o" || name == "--output") {
       if (!text(cmd.output)) return false;
       if (cmd.output.empty()) return bad(name + " needs a file (\"-\": standard output)");
@@ -263,8 +259,6 @@ bool ParseShellCommand(const std::vector<std::string>& args, ShellCommand& cmd,
     }
     if (!ok) return bad(name + " takes no value");
   }
-  (void)formatSet;
-
   // Combinations that cannot work.
   const int modes = (!cmd.crawlUrl.empty() ? 1 : 0) + (!cmd.history.empty() ? 1 : 0) +
                     (!cmd.fromList.empty() ? 1 : 0);

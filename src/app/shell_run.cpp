@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <span>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -31,7 +30,6 @@
 #include "persist/session.h"
 #include "persist/settings.h"
 #include "platform/atomic_file.h"
-#include "platform/ini.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "platform/ui_headless.h"
@@ -140,9 +138,41 @@ class ShellUi : public HeadlessUi {
   Progress& progress_;
 };
 
-bool IsAddress(std::string_view w) {
-  return StartsWithFolded(w, "http://") || StartsWithFolded(w, "https://") ||
-         StartsWithFolded(w, "ftp://");
+// Runs `stop` once when Ctrl+C comes while the watch lives: for the tools
+// that run on the calling thread and poll their own stop request.
+class InterruptWatch {
+ public:
+  explicit InterruptWatch(std::function<void()> stop)
+      : thread_([this, stop = std::move(stop)] {
+          while (!done_.load()) {
+            if (gInterrupted.load()) {
+              stop();
+              return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+          }
+        }) {}
+  ~InterruptWatch() {
+    done_.store(true);
+    thread_.join();
+  }
+
+ private:
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
+
+// "*.html;*.txt" as the filters take masks: separated by blanks.
+std::string MaskText(const std::string& masks) {
+  std::string text = masks.empty() ? std::string("*.*") : masks;
+  for (char& c : text)
+    if (c == ';' || c == ',') c = ' ';
+  return text;
+}
+
+bool IsSessionFile(const std::string& path) {
+  const int type = SettingsFileTypeOf(path);
+  return type == 3 || type == 100;
 }
 
 // Standard input as a file the readers can open: an in-memory copy, its
@@ -175,8 +205,6 @@ class StdinCopy {
  private:
   int fd_ = -1;
 };
-
-bool IsSessionShaped(const std::string& path);
 
 class ShellRun {
  public:
@@ -211,7 +239,7 @@ class ShellRun {
   // Saved sessions named as the inputs: one list of their rows.
   bool MergeSessions(const std::vector<std::string>& paths);
   // Keeps the first row of each column-0 text.
-  void DropRepeatedRows();
+  void RemoveDuplicateRows();
   // The list's after-work.
   int Check(ListView& checks);
   int Download();
@@ -227,7 +255,6 @@ class ShellRun {
   Frame frame_;
   Clock::time_point started_ = Clock::now();
   std::atomic<int> checked_{0};
-  std::atomic<bool> downloadDone_{false};
   bool inputFailed_ = false;
 };
 
@@ -256,10 +283,7 @@ void ShellRun::ApplySearchOptions() {
   FileFilter& f = d.filter;
   f.includeSubdirectories = cmd_.recursive;
   f.maskMode = kMaskInclude;
-  std::string masks = cmd_.mask.empty() ? std::string("*.*") : cmd_.mask;
-  for (char& c : masks)
-    if (c == ';' || c == ',') c = ' ';
-  f.includeMasks = masks;
+  f.includeMasks = MaskText(cmd_.mask);
   f.excludeFoldersOn = !cmd_.excludeDirs.empty();
   if (f.excludeFoldersOn) f.excludedFolders = cmd_.excludeDirs;
   f.dateFilter = false;
@@ -442,64 +466,43 @@ bool ShellRun::ReadHistory() {
 
 bool ShellRun::ReadFromList() {
   StdinCopy input;
-  std::string path = cmd_.fromList;
-  if (path == "-") path = input.Take();
-  MainList& list = frame_.list();
-  if (path.empty() || LoadTextFile(list, path) <= 0) {
-    if (list.view().RowCount() == 0 && path.size() > 0 && access(path.c_str(), R_OK) != 0) {
-      Fail("cannot read " + cmd_.fromList + ": " + std::strerror(errno));
-      return false;
-    }
+  const std::string path = cmd_.fromList == "-" ? input.Take() : cmd_.fromList;
+  if (path.empty()) {
+    Fail("cannot read standard input");
+    return false;
   }
+  // A file that cannot be opened has been named by the loader.
+  if (LoadTextFile(frame_.list(), path) == 0 && access(path.c_str(), R_OK) != 0) return false;
   // "all": each row once, in the order of the file.
-  if (cmd_.duplicateMode == 2) DropRepeatedRows();
+  if (cmd_.duplicateMode == 2) RemoveDuplicateRows();
   return true;
 }
 
-void ShellRun::DropRepeatedRows() {
+void ShellRun::RemoveDuplicateRows() {
+  // Not "&Remove Dupes": it deletes the repeats one by one, and the list's
+  // key index makes each deletion walk a probe run, which takes minutes on
+  // a million rows. The rows kept are laid out again instead.
   ListView& v = frame_.list().view();
-  std::unordered_set<std::string> seen;
-  std::vector<int> repeated;
-  for (int r = 0; r < v.RowCount(); ++r)
-    if (!seen.insert(v.CellText(r, 0)).second) repeated.push_back(r);
-  if (repeated.empty()) return;
-  if (repeated.size() * 4 < static_cast<std::size_t>(v.RowCount())) {
-    for (auto it = repeated.rbegin(); it != repeated.rend(); ++it) v.DeleteRow(*it);
-    return;
-  }
-  // Many repeats: the kept rows are laid out again, which is cheaper than
-  // deleting row by row.
   const int columns = v.ColumnCount();
+  std::unordered_set<std::string> seen;
   std::vector<std::vector<std::string>> kept;
-  std::size_t next = 0;
   for (int r = 0; r < v.RowCount(); ++r) {
-    if (next < repeated.size() && repeated[next] == r) {
-      ++next;
-      continue;
-    }
+    std::string key = v.CellText(r, 0);
+    if (!seen.insert(std::move(key)).second) continue;
     std::vector<std::string> cells;
     for (int c = 0; c < columns; ++c) cells.push_back(v.CellText(r, c));
     kept.push_back(std::move(cells));
   }
+  if (static_cast<int>(kept.size()) == v.RowCount()) return;
   const AutoSort sort = v.GetAutoSort();
   v.SetAutoSort(AutoSort::kOff);
   v.DeleteAllRows();
+  std::vector<std::string_view> views;
   for (const auto& cells : kept) {
-    std::vector<std::string_view> views(cells.begin(), cells.end());
-    v.InsertRow(v.RowCount(), std::span<const std::string_view>(views.data(), views.size()), 0,
-                static_cast<std::uint32_t>(v.RowCount()));
+    views.assign(cells.begin(), cells.end());
+    v.InsertRow(v.RowCount(), views, 0, static_cast<std::uint32_t>(v.RowCount()));
   }
   v.SetAutoSort(sort);
-}
-
-// A file that is a saved session (by its content).
-bool IsSessionShaped(const std::string& path) {
-  std::string head;
-  if (!ReadFileHead(path, head, 64 * 1024)) return false;
-  IniFile ini;
-  ini.Parse(head);
-  const int type = SettingsFileType(ini, kPurposeSearchSettingsLoad);
-  return type == 3 || type == 100;
 }
 
 bool ShellRun::MergeSessions(const std::vector<std::string>& paths) {
@@ -519,7 +522,7 @@ bool ShellRun::MergeSessions(const std::vector<std::string>& paths) {
   }
   // A session brings its own settings; --duplicates is the run's.
   const int mode = cmd_.duplicateMode >= 0 ? cmd_.duplicateMode : frame_.options().duplicateMode;
-  if (any && mode == 2) DropRepeatedRows();
+  if (any && mode == 2) RemoveDuplicateRows();
   return any;
 }
 
@@ -543,21 +546,14 @@ bool ShellRun::FindDuplicates() {
   o.sameName = cmd_.by == "name";
   o.sameCreated = cmd_.by == "date";
   o.sizeOnly = cmd_.by == "size";
-  std::string masks = cmd_.mask.empty() ? std::string("*.*") : cmd_.mask;
-  for (char& c : masks)
-    if (c == ';' || c == ',') c = ' ';
-  o.fileTypes = masks;
+  o.fileTypes = MaskText(cmd_.mask);
   MainList& list = frame_.list();
   list.operationCode.store(1);
-  std::thread stopper([&list] {
-    while (list.operationCode.load() != 0) {
-      if (gInterrupted.load()) list.operationCode.store(0);
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-  });
-  FindDuplicateFiles(list, o);
+  {
+    InterruptWatch watch([&list] { list.operationCode.store(0); });
+    FindDuplicateFiles(list, o);
+  }
   list.operationCode.store(0);
-  stopper.join();
   return true;
 }
 
@@ -571,7 +567,7 @@ bool ShellRun::Search() {
   for (const std::string& in : cmd_.inputs) {
     if (in == "-")
       stdinToo = true;
-    else if (IsAddress(in))
+    else if (IsDownloadAddress(in))
       urls.push_back(in);
     else
       paths.push_back(in);
@@ -584,7 +580,7 @@ bool ShellRun::Search() {
   }
   if (stdinToo) return SearchStdin();
   if (!urls.empty()) return ReadAddresses(urls);
-  if (std::all_of(paths.begin(), paths.end(), IsSessionShaped)) return MergeSessions(paths);
+  if (std::all_of(paths.begin(), paths.end(), IsSessionFile)) return MergeSessions(paths);
   return SearchPaths(paths);
 }
 
@@ -596,7 +592,7 @@ std::vector<std::string> ShellRun::Addresses() {
   for (int r = 0; r < v.RowCount(); ++r) {
     std::string text(TrimBlanks(v.CellText(r, 0)));
     if (text.rfind("www.", 0) == 0) text = "http://" + text;
-    if (!IsAddress(text) || text.size() > kMaxUrl) continue;
+    if (!IsDownloadAddress(text) || text.size() > kMaxUrl) continue;
     if (seen.insert(text).second) out.push_back(std::move(text));
   }
   return out;
@@ -647,15 +643,8 @@ int ShellRun::Download() {
   const std::vector<std::string> urls = Addresses();
   if (urls.empty()) return kExitDone;
   if (!MakeFolder(cmd_.downloadDir)) return kExitFailed;
-  std::thread stopper([this] {
-    while (!gInterrupted.load() && !downloadDone_.load())
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (gInterrupted.load()) frame_.stopDownload.store(true);
-  });
-  const int status = frame_.DownloadUrls(urls, cmd_.downloadDir);
-  downloadDone_.store(true);
-  stopper.join();
-  return status == 0 ? kExitDone : kExitFailed;
+  InterruptWatch watch([this] { frame_.stopDownload.store(true); });
+  return frame_.DownloadUrls(urls, cmd_.downloadDir) == 0 ? kExitDone : kExitFailed;
 }
 
 int ShellRun::Write(const ListView& view, bool mainList) {
@@ -669,7 +658,6 @@ int ShellRun::Write(const ListView& view, bool mainList) {
     return kExitUsage;
   }
   const ShellFormat f = cmd_.format;
-  std::string error;
   if (f == ShellFormat::kText || f == ShellFormat::kHtml || f == ShellFormat::kSession) {
     if (f == ShellFormat::kSession) {
       SessionContext& ctx = frame_.session();
@@ -707,8 +695,8 @@ int ShellRun::Write(const ListView& view, bool mainList) {
     return kExitFailed;
   }
   if (!WriteShellRows(view, f, columns, out) || !out.Commit()) {
-    if (out.toStdout() && errno == EPIPE) return kExitDone;  // the reader is gone
-    if (out.error().find("Broken pipe") != std::string::npos) return kExitDone;
+    // A reader that left (| head) ends the run quietly.
+    if (out.error().find(std::strerror(EPIPE)) != std::string::npos) return kExitDone;
     Fail("cannot write " + cmd_.output + ": " + out.error());
     out.Abort();
     return kExitFailed;
@@ -749,15 +737,11 @@ int ShellRun::Run() {
     made = Search();
   if (made && cmd_.md5 && list.view().RowCount() > 0 && !gInterrupted.load()) {
     list.operationCode.store(1);
-    std::thread stopper([&list] {
-      while (list.operationCode.load() != 0) {
-        if (gInterrupted.load()) list.operationCode.store(0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }
-    });
-    ComputeFileSums(list);
+    {
+      InterruptWatch watch([&list] { list.operationCode.store(0); });
+      ComputeFileSums(list);
+    }
     list.operationCode.store(0);
-    stopper.join();
   }
   int status = made ? kExitDone : kExitFailed;
   int checkStatus = kExitDone;

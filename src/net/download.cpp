@@ -354,6 +354,11 @@ bool MakeFileNameFree(UiPort& ui, std::string& path, std::string_view parentName
   return false;
 }
 
+bool IsDownloadAddress(std::string_view text) {
+  return StartsWithFolded(text, "http://") || StartsWithFolded(text, "https://") ||
+         StartsWithFolded(text, "ftp://");
+}
+
 bool EnsureDirectory(UiPort* ui, const std::string& path, bool create) {
   if (IsDirectory(path, true)) return true;
   if (create && path.size() >= 4) {

@@ -67,6 +67,10 @@ bool MakeFileNameFree(UiPort& ui, std::string& path, std::string_view parentName
 // when ui is given.
 bool EnsureDirectory(UiPort* ui, const std::string& path, bool create);
 
+// An address the transfers read, by its scheme: http://, https:// or ftp://
+// (without regard to case).
+bool IsDownloadAddress(std::string_view text);
+
 // Creates the missing directories along filePath (at most 32 levels). Below
 // `under` (when given) a component that is a symbolic link or not a
 // directory is refused, so a reflected path cannot be led out of the folder.

@@ -298,6 +298,14 @@ int SettingsFileType(const IniFile& ini, int purpose) {
   return type;
 }
 
+int SettingsFileTypeOf(const std::string& path) {
+  std::string head;
+  if (path.empty() || !ReadFileHead(path, head, 64 * 1024)) return -1;
+  IniFile ini;
+  ini.Parse(head);
+  return SettingsFileType(ini, kPurposeSearchSettingsLoad);
+}
+
 int ReadSettings(const IniFile& ini, int purpose, Settings& s) {
   if (SettingsFileType(ini, purpose) < 0) return -1;
   if (purpose == kPurposeSessionCheck) return 1;

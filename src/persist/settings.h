@@ -235,6 +235,9 @@ struct Settings {
 // The file-type test every reader starts with: -1 when the file is refused
 // for the purpose, else the file's U0 (100 for an [RPLfile]).
 int SettingsFileType(const IniFile& ini, int purpose);
+// The type of a settings-shaped file by its head (64 KB at most): its U0
+// (100 for an "[RPLfile]"); -1 when it cannot be read or is none.
+int SettingsFileTypeOf(const std::string& path);
 
 // Reads the keys of the purpose from an INI text. -1 when the file fails the
 // type test (nothing changed), else 1.

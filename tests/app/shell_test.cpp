@@ -113,32 +113,27 @@ class ShellTest : public ::testing::Test {
   RunResult Run(const std::vector<std::string>& args, const std::string& input = {}) {
     return RunProgram(dir_, args, input);
   }
-  // A bash script in the test's folder, LT the program; what it prints.
-  std::string Bash(const std::string& script) {
-    Write("script.sh", "LT() { LINKTRAWL_HOME=home exec '" + std::string(LT_PROGRAM) +
-                           "' \"$@\"; }\n" + script + "\n");
+  // What a shell command run in the test's folder prints.
+  std::string Shell(const std::string& command) {
     std::string out;
-    if (FILE* p = popen(("cd '" + dir_.string() + "' && bash script.sh").c_str(), "r")) {
-      char buf[256];
-      std::size_t n;
-      while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-      pclose(p);
-    }
-    return out;
-  }
-  // Python reads a file of the output; what it prints comes back.
-  std::string Python(const std::string& program, const std::string& file) {
-    Write("program.py", program);
-    const std::string cmd =
-        "cd '" + dir_.string() + "' && python3 program.py '" + file + "' 2>&1";
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
+    if (FILE* p = popen(("cd '" + dir_.string() + "' && " + command).c_str(), "r")) {
       char buf[4096];
       std::size_t n;
       while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
       pclose(p);
     }
     return out;
+  }
+  // A bash script in the test's folder, LT the program; what it prints.
+  std::string Bash(const std::string& script) {
+    Write("script.sh", "LT() { LINKTRAWL_HOME=home exec '" + std::string(LT_PROGRAM) +
+                           "' \"$@\"; }\n" + script + "\n");
+    return Shell("bash script.sh");
+  }
+  // Python reads a file of the output; what it prints comes back.
+  std::string Python(const std::string& program, const std::string& file) {
+    Write("program.py", program);
+    return Shell("python3 program.py '" + file + "' 2>&1");
   }
   fs::path dir_;
 };
@@ -381,15 +376,7 @@ TEST_F(ShellTest, FileTools) {
     for (char& c : sum) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     ours += sum + "  " + line.substr(0, tab) + "\n";
   }
-  std::string theirs;
-  if (FILE* p = popen(("cd '" + dir_.string() + "' && md5sum " + "files/a.bin files/c.bin "
-                       "files/sub/b.bin").c_str(),
-                      "r")) {
-    char buf[1024];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) theirs.append(buf, n);
-    pclose(p);
-  }
+  const std::string theirs = Shell("md5sum files/a.bin files/c.bin files/sub/b.bin");
   std::vector<std::string> a = Lines(ours), b = Lines(theirs);
   std::sort(a.begin(), a.end());
   std::sort(b.begin(), b.end());
