@@ -634,9 +634,16 @@ int ShellRun::Check(ListView& checks) {
     if (tick % 10 == 9) tester.DelayTick();
   }
   tester.Wait();
-  for (int r = 0; r < checks.RowCount(); ++r)
-    if (checks.CellText(r, kUsStatus).rfind("Ok", 0) != 0) return kExitCheckFailed;
-  return kExitDone;
+  // Each failure is said on its own line, whatever the output shows.
+  int status = kExitDone;
+  for (int r = 0; r < checks.RowCount(); ++r) {
+    const std::string result = checks.CellText(r, kUsStatus);
+    if (result.rfind("Ok", 0) == 0) continue;
+    Fail(checks.CellText(r, kUsRemoteFile) + ": " +
+         (result.empty() ? std::string("not tested") : result));
+    status = kExitCheckFailed;
+  }
+  return status;
 }
 
 int ShellRun::Download() {

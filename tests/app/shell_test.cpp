@@ -282,6 +282,10 @@ TEST_F(ShellTest, CheckCrawlAndDownload) {
   RunResult r = Run({"--from-list", "list.txt", "--check", "--parallel", "3", "--timeout", "5",
                      "--format", "csv", "-o", "status.csv"});
   EXPECT_EQ(r.status, 3) << r.err;
+  // The failures are also said, one line each.
+  EXPECT_NE(r.err.find("/status/404: 404"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("http://127.0.0.1:1/refused: "), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("/ok:"), std::string::npos) << r.err;
   const std::string statuses =
       Python("import csv,sys\n"
              "rows=list(csv.reader(open(sys.argv[1],newline=\"\")))\n"
