@@ -2,13 +2,15 @@
 // percent escapes) on the input cut to one cell and checks that none reads
 // outside its text (the sanitizers see to that) or returns a text longer than
 // a cell or than its input; trimming only cuts the end, and trimming again
-// changes nothing.
+// changes nothing; a whole UTF-8 character left at the end is a letter,
+// mark, number or symbol.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "engine/unicode_classes.h"
 #include "engine/url_text.h"
 #include "fuzz_check.h"
 #include "platform/text.h"
@@ -33,6 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string again = s;
   lt::TrimUrlEnd(again);
   LT_CHECK(again == s);
+  char32_t cp = 0;
+  if (lt::AddressCodePointBefore(s, s.size(), cp) != 0) LT_CHECK(lt::ContinuesAddress(cp));
 
   for (int kind : {0, 1}) {
     s = in;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "engine/address_chars.h"
 #include "engine/url_norm.h"
 #include "engine/url_text.h"
 #include "platform/text.h"
@@ -345,19 +346,18 @@ bool ReadTitle(Src& src, const ScanSettings& s, std::string_view url, std::strin
 }
 
 // The URL a title reader stands behind: read back from the reader's
-// position over the bytes of the URL body.
+// position over the bytes of the URL body and of UTF-8 characters.
 void UrlBehind(ByteReader& rd, std::string& out) {
   const auto& cls = GetCharClasses();
+  const auto inUrl = [&cls](int b) { return b >= 0 && (cls.urlBody[b] || b >= 0x80); };
   long long p = rd.Tell();
   for (int k = 0; k < 2 && p > 0; ++k) {
-    const int b = rd.Peek(static_cast<int>(p - 1 - rd.Tell()));
-    if (b >= 0 && cls.urlBody[b]) break;
+    if (inUrl(rd.Peek(static_cast<int>(p - 1 - rd.Tell())))) break;
     --p;
   }
   long long from = p;
   while (from > 0 && p - from < static_cast<long long>(kMaxValue)) {
-    const int b = rd.Peek(static_cast<int>(from - 1 - rd.Tell()));
-    if (b < 0 || !cls.urlBody[b]) break;
+    if (!inUrl(rd.Peek(static_cast<int>(from - 1 - rd.Tell())))) break;
     --from;
   }
   out.clear();
@@ -422,7 +422,7 @@ void CollectValue(Src& src, long long at, bool quoted, bool dropBreaks, std::str
   out.clear();
   stoppedAtGt = false;
   for (int reads = 0; reads < 1023 && out.size() < kMaxValue; ++reads) {
-    const int b = src.Get();
+    int b = src.Get();
     if (b < 0) {
       src.Seek(src.Tell() - 1);
       break;
@@ -433,9 +433,14 @@ void CollectValue(Src& src, long long at, bool quoted, bool dropBreaks, std::str
       out.append("%20");
       continue;
     }
-    if (!cls.urlBody[b]) {
-      stoppedAtGt = b == '>';
-      break;
+    if (!cls.urlBody[b] || b == '\\') {
+      const AddressStep step = AddressCharAt(src, b, out, kMaxValue, true);
+      if (step == AddressStep::kTaken) continue;
+      if (step == AddressStep::kEnd) break;
+      if (step == AddressStep::kPlain && b != '\\') {
+        stoppedAtGt = b == '>';
+        break;
+      }
     }
     if (b == '\'' && quote == '\'') break;
     if ((b == '+' || b == ';') && !out.empty() && out.back() == '\'') break;
@@ -648,6 +653,13 @@ class HtmlScan {
       return true;
     }
     if (w_ >= 3 && (raw == ' ' || raw == '\r' || raw == '\n')) return true;
+    if (w_ <= 2 && m_ < static_cast<int>(p.size()) && p[m_] == '/' && raw == '\\' && a == '/') {
+      // A script or JSON string writes the slashes of a prefix as "\/".
+      src_.Get();
+      ++m_;
+      if (m_ == static_cast<int>(p.size())) return Complete();
+      return true;
+    }
     if (s_.searchForKind == 0 && w_ <= 2) {
       const bool afterHttp = m_ == 4 && p.substr(0, 4) == "http";
       const bool afterFtp = m_ == 3 && p.substr(0, 3) == "ftp";

@@ -12,6 +12,7 @@
 
 #include "engine/html_links.h"
 #include "engine/url_norm.h"
+#include "engine/unicode_classes.h"
 #include "engine/url_text.h"
 #include "platform/text.h"
 
@@ -283,6 +284,7 @@ void CleanRight(std::string& s, bool email) {
   }
   while (!s.empty()) {
     const auto b = static_cast<unsigned char>(s.back());
+    if (b >= 0x80 && EndsWithAddressCodePoint(s)) break;  // "bücher.рф"
     bool remove = !cls.urlEnd[b];
     // A closing bracket stays only with its opening one.
     const int cp = ic.close[b];
@@ -303,6 +305,8 @@ void CleanItemEnd(std::string& s) {
   const auto& cls = GetCharClasses();
   while (!s.empty()) {
     const auto b = static_cast<unsigned char>(s.back());
+    // A whole UTF-8 letter at the end stays (its last byte may be 0xA0).
+    if (b >= 0x80 && EndsWithAddressCodePoint(s)) break;
     if (b == ' ' || b == ':' || b == ';' || !cls.urlEnd[b] ||
         (b == '}' && s.find('{') == std::string::npos)) {
       s.pop_back();
@@ -605,6 +609,40 @@ class ItemScan {
 
   // ---- the parts of an item
 
+  // The first byte of the well-formed UTF-8 letter, mark, number or symbol
+  // that ends at q, or -1.
+  long long WideCharEndingAt(long long q) {
+    char seq[4];
+    std::size_t n = 0;
+    long long lead = q;
+    for (; n < 4 && lead >= 0; ++n, --lead) {
+      const int x = src_.At(lead);
+      if (x < 0x80) return -1;
+      seq[3 - n] = static_cast<char>(x);
+      if ((x & 0xC0) != 0x80) break;  // the lead byte
+    }
+    if (n == 4 || lead < 0) return -1;
+    const std::string_view v(seq + 3 - n, n + 1);
+    char32_t cp = 0;
+    if (AddressCodePointAt(v, 0, cp) != v.size() || !ContinuesAddress(cp)) return -1;
+    return lead;
+  }
+
+  // The length of the well-formed UTF-8 letter, mark, number or symbol that
+  // starts at p, or 0.
+  int WideCharAt(long long p) {
+    char seq[4];
+    std::size_t n = 0;
+    for (; n < 4; ++n) {
+      const int x = src_.At(p + static_cast<long long>(n));
+      if (x < 0 || (n > 0 && (x & 0xC0) != 0x80)) break;
+      seq[n] = static_cast<char>(x);
+    }
+    char32_t cp = 0;
+    const std::size_t len = AddressCodePointAt(std::string_view(seq, n), 0, cp);
+    return len != 0 && ContinuesAddress(cp) ? static_cast<int>(len) : 0;
+  }
+
   // Kind 7: the IP around the "." at d. Fills ip_ and ipStart_.
   bool IpTest(long long d) {
     if (d <= 0 || !IsDigit(src_.At(d - 1))) return false;
@@ -668,6 +706,15 @@ class ItemScan {
       const int x = src_.At(q);
       if (x < 0) break;
       const int n = static_cast<int>(left_.size());
+      if (email_ && x >= 0x80) {
+        // A letter of a local part such as "jürgen": its bytes, read backwards.
+        const long long lead = WideCharEndingAt(q);
+        if (lead < 0 || n + static_cast<int>(q - lead + 1) > maxN) break;
+        for (long long k = q; k >= lead; --k) left_.push_back(static_cast<char>(src_.At(k)));
+        q = lead;
+        run = 0;
+        continue;
+      }
       if (!item_[x] || x == single || (single >= 0 && !urlCls_.urlBody[x]) ||
           (s_.wholeLineMode && (x == '\r' || x == '\n')) || x == '>')
         break;
@@ -816,6 +863,15 @@ class ItemScan {
         if (prev == ' ') continue;
         x = ' ';
       }
+      if (email_ && x >= 0x80) {
+        // A letter of an internationalised domain name.
+        const int len = WideCharAt(p);
+        if (len == 0 || n + len > maxR) break;
+        for (int k = 0; k < len; ++k) right_.push_back(static_cast<char>(src_.At(p + k)));
+        p += len - 1;
+        run = 0;
+        continue;
+      }
       if (!item_[x]) break;
       if (x == ' ' && prev >= 0 && cls_.sentenceEnd[prev] && left_.size() > 64) break;
       if (x == single) break;
@@ -924,7 +980,8 @@ class ItemScan {
       case 6: {
         if (start == 0) return Outcome::kFail;
         const int b = src_.At(start - 1);
-        if (b < 0 || !(b == '_' || (cls_.email[b] && urlCls_.urlEnd[b] && b != '+')))
+        const bool letter = b >= 0x80 && WideCharEndingAt(start - 1) >= 0;
+        if (b < 0 || !(letter || b == '_' || (cls_.email[b] && urlCls_.urlEnd[b] && b != '+')))
           return Outcome::kFail;
         break;
       }

@@ -53,6 +53,21 @@ std::size_t AddressCodePointAt(std::string_view s, std::size_t i, char32_t& cp) 
   return len;
 }
 
+std::size_t AddressCodePointBefore(std::string_view s, std::size_t end, char32_t& cp) {
+  if (end > s.size() || end == 0) return 0;
+  // Back over at most three continuation bytes to the lead byte.
+  std::size_t lead = end - 1;
+  while (lead > 0 && end - lead < 4 && (static_cast<unsigned char>(s[lead]) & 0xC0) == 0x80)
+    --lead;
+  const std::size_t len = AddressCodePointAt(s.substr(0, end), lead, cp);
+  return len == end - lead ? len : 0;
+}
+
+bool EndsWithAddressCodePoint(std::string_view s) {
+  char32_t cp = 0;
+  return AddressCodePointBefore(s, s.size(), cp) != 0 && ContinuesAddress(cp);
+}
+
 std::span<const CodePointRange> AddressCodePointRanges() {
   return kRanges;
 }

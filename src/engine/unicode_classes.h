@@ -27,6 +27,13 @@ bool ContinuesAddress(char32_t cp);
 // nothing about the class: that is ContinuesAddress(cp).
 std::size_t AddressCodePointAt(std::string_view s, std::size_t i, char32_t& cp);
 
+// The length of the well-formed UTF-8 sequence that ends just before s[end]
+// (2 to 4), with its code point in cp; 0 when none does.
+std::size_t AddressCodePointBefore(std::string_view s, std::size_t end, char32_t& cp);
+
+// True when s ends with a well-formed UTF-8 letter, mark, number or symbol.
+bool EndsWithAddressCodePoint(std::string_view s);
+
 // A closed range of code points.
 struct CodePointRange {
   char32_t first;

@@ -14,6 +14,7 @@
 #include <ctime>
 #include <limits>
 
+#include "engine/address_chars.h"
 #include "engine/url_norm.h"
 #include "engine/url_text.h"
 #include "platform/text.h"
@@ -363,6 +364,14 @@ class UrlFileScan {
       if (m_ == static_cast<int>(p.size())) return Extract();
       return true;
     }
+    if (w_ != 0 && m_ > 0 && m_ < static_cast<int>(p.size()) && p[m_] == '/' && c == '\\' &&
+        rd_.Peek(0) == '/') {
+      // A script or JSON string writes the slashes of a prefix as "\/".
+      rd_.Get();
+      ++m_;
+      if (m_ == static_cast<int>(p.size())) return Extract();
+      return true;
+    }
     if (s_.searchForKind == 0) {
       // "https" is found like "http"; and after "http"/"https" or "ftp" the
       // colon may be written %3A or &#58.
@@ -442,11 +451,16 @@ class UrlFileScan {
     url_.clear();
     bool stoppedAtGt = false;
     while (url_.size() < kMaxCellBytes) {
-      const int b = rd_.Get();
+      int b = rd_.Get();
       if (b == ByteReader::kEof) break;
-      if (!cls.urlBody[b]) {
-        stoppedAtGt = b == '>';
-        break;
+      if (!cls.urlBody[b] || b == '\\') {
+        const AddressStep step = AddressCharAt(rd_, b, url_, kMaxCellBytes, true);
+        if (step == AddressStep::kTaken) continue;
+        if (step == AddressStep::kEnd) break;
+        if (step == AddressStep::kPlain && b != '\\') {
+          stoppedAtGt = b == '>';
+          break;
+        }
       }
       if (b == '\'' && quote == '\'') break;
       if (b == ')' && url_.find('(') == std::string::npos) break;

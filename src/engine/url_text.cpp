@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "engine/unicode_classes.h"
 #include "platform/text.h"
 
 namespace lt {
@@ -52,6 +53,20 @@ bool HasEntityShape(const std::string& text) {
   return amp != std::string::npos && text.find(';', amp + 1) != std::string::npos;
 }
 
+// True when the last character of `text` (a `closer`) closes an `opener`
+// earlier in the text; closers that close nothing before it do not count.
+bool ClosesOpener(std::string_view text, char opener, char closer) {
+  std::size_t depth = 0;
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] == opener) {
+      ++depth;
+    } else if (text[i] == closer && depth > 0) {
+      --depth;
+    }
+  }
+  return depth > 0;
+}
+
 }  // namespace
 
 const CharClasses& GetCharClasses() {
@@ -74,13 +89,31 @@ void TrimUrlEnd(std::string& text) {
       continue;
     }
     const char last = text.back();
+    if (static_cast<unsigned char>(last) >= 0x80) {
+      // A well-formed UTF-8 character at the end stays when it is a letter,
+      // mark, number or symbol and goes when it is punctuation or a space;
+      // stray bytes are judged one by one as before.
+      char32_t cp = 0;
+      const std::size_t len = AddressCodePointBefore(text, text.size(), cp);
+      if (len != 0) {
+        if (ContinuesAddress(cp)) return;
+        text.resize(text.size() - len);
+        continue;
+      }
+    }
+    if (last == '?') {
+      // A question mark with nothing behind it ends the sentence.
+      text.pop_back();
+      continue;
+    }
     char opener = 0;
     if (last == ']') opener = '[';
     if (last == '}') opener = '{';
     if (last == ')') opener = '(';
     if (opener != 0) {
-      // A closing bracket stays when its opening one is part of the URL.
-      if (text.find(opener) != std::string::npos) return;
+      // A closing bracket stays when it closes an opening one of the URL;
+      // an unmatched one belongs to the text around it.
+      if (ClosesOpener(text, opener, last)) return;
       text.pop_back();
       continue;
     }

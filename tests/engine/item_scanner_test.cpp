@@ -149,6 +149,16 @@ TEST_F(ItemScannerTest, Emails) {
       {"x &amp; ab@host.com", {"ab@host.com"}},
       {"@@@@@@ ab@cd", {}},
       {"ab@host.com&x=1", {"ab@host.com"}},
+      // UTF-8 letters in the local part and the domain; closing punctuation
+      // and malformed bytes end the address.
+      {"an j\u00fcrgen@example.de", {"j\u00fcrgen@example.de"}},
+      {"Jos\u00e9@example.org", {"Jos\u00e9@example.org"}},
+      {"\u00abanna@b\u00fccher.de\u00bb.", {"anna@b\u00fccher.de"}},
+      {"\u4f8b\u3048@\u4f8b\u3048.jp\u3002", {"\u4f8b\u3048@\u4f8b\u3048.jp"}},
+      {"ivan@\u043f\u0440\u0438\u043c\u0435\u0440.\u0440\u0444",
+       {"ivan@\u043f\u0440\u0438\u043c\u0435\u0440.\u0440\u0444"}},
+      {"x\xC3mike@host.org y", {"mike@host.org"}},
+      {"mike@host.org\xE2\x80", {"mike@host.org"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

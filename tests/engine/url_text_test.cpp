@@ -50,7 +50,14 @@ TEST(UrlTextTrim, Table) {
       {"http://host/a]", "http://host/a"},
       {"http://host/{a}", "http://host/{a}"},
       {"http://host/a}}", "http://host/a"},
-      {"http://host/a?", "http://host/a?"},
+      {"http://host/a?", "http://host/a"},  // a question mark that ends a sentence
+      {"http://host/?a=1", "http://host/?a=1"},
+      {"http://host/a_(b))", "http://host/a_(b)"},  // balanced: the text's own bracket goes
+      {"http://host/a_(b_(c)))", "http://host/a_(b_(c))"},
+      {"http://host/a)b(c)", "http://host/a)b(c)"},  // the last ")" closes "(c"
+      {"http://host/\xC3\xA0", "http://host/\xC3\xA0"},  // U+00E0 ends in 0xA0 and stays
+      {"http://host/a\xE3\x80\x82", "http://host/a"},  // U+3002 ideographic full stop
+      {"http://host/a\xC2\xBB", "http://host/a"},  // U+00BB closing guillemet
       {"http://host/a\xA0", "http://host/a"},
       {std::string("http://host/a\0", 14), "http://host/a"},
       {"http://host/a\xE9", "http://host/a\xE9"},
