@@ -27,6 +27,10 @@ TEST(UrlNormDomain, SchemeAndHost) {
       {"//host.xy/a", false, ""},        // no scheme ":"
       {"http://localhost/", false, ""},  // no "."
       {"a://.", false, ""},              // too short
+      // Internationalised hosts as they stand, in Unicode or punycode.
+      {"https://b\u00fccher.de:8080/x", true, "https://b\u00fccher.de"},
+      {"https://\u4f8b\u3048.jp/\u30d1\u30b9", true, "https://\u4f8b\u3048.jp"},
+      {"https://xn--bcher-kva.de/a", true, "https://xn--bcher-kva.de"},
   };
   for (const auto& c : cases) {
     std::string out;
@@ -90,6 +94,9 @@ TEST(UrlNormStandardForm, Rules) {
       {"http://a.host.xy", "http://a.host.xy", false},
       {"http://host.xy/page.html", "http://host.xy/page.html", false},  // two dots
       {"host.xy", "host.xy", false},                                    // no "//"
+      {"https://b\u00fccher.de", "https://www.b\u00fccher.de", true},
+      {"https://www.a.\u043f\u0440\u0438\u043c\u0435\u0440.\u0440\u0444",
+       "https://a.\u043f\u0440\u0438\u043c\u0435\u0440.\u0440\u0444", true},
   };
   for (const auto& c : cases) {
     std::string url = c.in;
