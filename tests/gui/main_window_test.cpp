@@ -10,10 +10,12 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QTableView>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolBar>
+#include <QToolButton>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -170,6 +172,40 @@ TEST_F(MainWindowTest, DropsSearchFilesAndFolders) {
   Settle();
   ASSERT_EQ(window_.model()->rowCount(), 1);
   EXPECT_EQ(window_.model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "File");
+}
+
+TEST_F(MainWindowTest, FirstStepsSelectFilesHintAndTextPane) {
+  // The menu's "Select Files" is a command, not a submenu; the recent files
+  // hang on the toolbar button's drop-down.
+  QAction* open = window_.action(1400);
+  EXPECT_EQ(open->menu(), nullptr);
+  auto* button = qobject_cast<QToolButton*>(window_.toolbar()->widgetForAction(open));
+  ASSERT_NE(button, nullptr);
+  EXPECT_NE(button->menu(), nullptr);
+  EXPECT_TRUE(window_.RunCommand(1400));
+  EXPECT_EQ(dialogs_.size(), 1u);  // the file chooser was asked for
+
+  window_.resize(900, 700);
+  window_.show();
+  QApplication::processEvents();
+  auto* hint = window_.findChild<QLabel*>("emptyhint");
+  ASSERT_NE(hint, nullptr);
+  EXPECT_TRUE(hint->isVisible());
+  EXPECT_TRUE(hint->text().contains("Ctrl+O"));
+  EXPECT_TRUE(hint->text().contains("-stdin"));
+  window_.DropPaths({QString::fromStdString((dir_ / "docs").string())});
+  Settle();
+  EXPECT_FALSE(hint->isVisible());
+
+  auto* paneAction = window_.findChild<QAction*>("textpaneaction");
+  ASSERT_NE(paneAction, nullptr);
+  EXPECT_FALSE(window_.TextPaneShown());
+  paneAction->trigger();
+  EXPECT_TRUE(window_.TextPaneShown());
+  EXPECT_TRUE(paneAction->isChecked());
+  paneAction->trigger();
+  EXPECT_FALSE(window_.TextPaneShown());
+  window_.hide();
 }
 
 TEST_F(MainWindowTest, ToolbarTooltipsAndStatusParts) {

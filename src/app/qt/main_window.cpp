@@ -19,6 +19,7 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
+#include <QToolButton>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -358,6 +359,14 @@ void MainWindow::BuildMenus() {
     connect(a, &QAction::triggered, this, [this, id] { RunCommand(id); });
     actions_[id] = a;
   }
+  if (!textPaneMode_) {
+    // The text pane below the list, shown or hidden (also by its handle).
+    textPaneAction_ = MenuFor("&View")->addAction("Text &Pane");
+    textPaneAction_->setObjectName("textpaneaction");
+    textPaneAction_->setCheckable(true);
+    textPaneAction_->setShortcut(QKeySequence(Qt::Key_F6));
+    connect(textPaneAction_, &QAction::triggered, this, [this](bool on) { ShowTextPane(on); });
+  }
   actions_[4225]->setText("Cut off Para&meters");
   // "Cut off Para&meters" stands beside "&Unescape Urls" in the Edit menu;
   // both are shown for lists of addresses only (RefreshCommandStates).
@@ -413,8 +422,15 @@ void MainWindow::BuildToolbar() {
     actions_[id]->setToolTip(tip);
     actions_[id]->setText(tip);
   }
-  // The drop-down of "Select Files" holds the recent files.
-  if (QAction* open = action(1400); open && !textPaneMode_) open->setMenu(reopenMenu_);
+  // The drop-down of the toolbar's "Select Files" button holds the recent
+  // files; the menu's "Select Files" opens the file chooser itself (a menu
+  // set on the action would turn the menu entry into a submenu).
+  if (QAction* open = action(1400); open && !textPaneMode_) {
+    if (auto* button = qobject_cast<QToolButton*>(toolbar_->widgetForAction(open))) {
+      button->setMenu(reopenMenu_);
+      button->setPopupMode(QToolButton::MenuButtonPopup);
+    }
+  }
 }
 
 void MainWindow::BuildSearchBar() {
@@ -599,12 +615,67 @@ void MainWindow::BuildCentral() {
   split_ = new QSplitter(Qt::Vertical);
   split_->addWidget(stack_);
   split_->addWidget(textPane_);
+  // A handle that can be seen and grabbed, also while the pane is closed.
+  split_->setHandleWidth(7);
+  split_->setStyleSheet("QSplitter::handle:vertical { background: palette(mid); }");
+  split_->handle(1)->setToolTip("Drag to show the text pane (View > Text Pane, F6)");
+  connect(split_, &QSplitter::splitterMoved, this, [this] {
+    if (textPaneAction_) textPaneAction_->setChecked(TextPaneShown());
+  });
   if (textPaneMode_) {
     stack_->hide();
   } else {
     split_->setSizes({600, 0});
   }
   setCentralWidget(split_);
+
+  // The empty list says how to begin.
+  emptyHint_ = new QLabel(table_->viewport());
+  emptyHint_->setObjectName("emptyhint");
+  emptyHint_->setAlignment(Qt::AlignCenter);
+  emptyHint_->setWordWrap(true);
+  emptyHint_->setEnabled(false);  // drawn in the disabled (grey) colour
+  emptyHint_->setAttribute(Qt::WA_TransparentForMouseEvents);  // clicks and drops reach the list
+  emptyHint_->setText(
+      "To start, search files for addresses:\n\n"
+      "Ctrl+O — File > Select Files\n"
+      "Alt+F, D — File > Select Directory\n"
+      "or drop files and folders here.\n\n"
+      "From a pipe:  some-command | linktrawl -stdin");
+  table_->viewport()->installEventFilter(this);
+  connect(model_, &ListModel::modelReset, this, [this] { PlaceEmptyHint(); });
+  connect(model_, &ListModel::layoutChanged, this, [this] { PlaceEmptyHint(); });
+  connect(model_, &ListModel::rowsInserted, this, [this] { PlaceEmptyHint(); });
+  connect(model_, &ListModel::rowsRemoved, this, [this] { PlaceEmptyHint(); });
+  PlaceEmptyHint();
+}
+
+void MainWindow::PlaceEmptyHint() {
+  if (!emptyHint_) return;
+  emptyHint_->setGeometry(table_->viewport()->rect());
+  emptyHint_->setVisible(model_->rowCount() == 0 && !textPaneMode_);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (table_ && watched == table_->viewport() && event->type() == QEvent::Resize)
+    PlaceEmptyHint();
+  return QMainWindow::eventFilter(watched, event);
+}
+
+bool MainWindow::TextPaneShown() const {
+  const QList<int> sizes = split_->sizes();
+  return sizes.size() == 2 && sizes[1] > 0;
+}
+
+void MainWindow::ShowTextPane(bool shown) {
+  if (textPaneMode_) return;
+  const int total = std::max(2, split_->height());
+  if (shown) {
+    split_->setSizes({total * 2 / 3, total - total * 2 / 3});
+  } else {
+    split_->setSizes({total, 0});
+  }
+  if (textPaneAction_) textPaneAction_->setChecked(shown);
 }
 
 // ---------------------------------------------------------------- commands
@@ -1693,7 +1764,7 @@ bool MainWindow::OpenInTextPane(const QString& path) {
   const QByteArray bytes = f.read(64 << 20);
   textPane_->setPlainText(ToQString(std::string_view(bytes.constData(), bytes.size())));
   textPaneFile_ = path;
-  if (!textPaneMode_) split_->setSizes({400, 300});
+  ShowTextPane(true);
   ui_.SetStatusPart(0, "Ready.");
   return true;
 }

@@ -118,14 +118,19 @@ class MainWindow : public QMainWindow {
   void RebuildColumnMenus();
   void ShowSearchOptions();
   void RefreshStatus();
+  // The text pane below the list (View > Text Pane, F6).
+  void ShowTextPane(bool shown);
+  bool TextPaneShown() const;
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
  private:
   void BuildMenus();
+  void PlaceEmptyHint();
   void BuildToolbar();
   void BuildSearchBar();
   void BuildStatusBar();
@@ -200,6 +205,8 @@ class MainWindow : public QMainWindow {
   QRadioButton* dupNone_ = nullptr;    // 4806
   QStackedWidget* stack_ = nullptr;
   QSplitter* split_ = nullptr;
+  QLabel* emptyHint_ = nullptr;       // how to begin, over the empty list
+  QAction* textPaneAction_ = nullptr;  // View > Text Pane
   QTableView* table_ = nullptr;
   ListModel* model_ = nullptr;
   QTreeWidget* domainTree_ = nullptr;
