@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
+#include <QPointer>
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
@@ -206,6 +208,30 @@ TEST_F(MainWindowTest, FirstStepsSelectFilesHintAndTextPane) {
   paneAction->trigger();
   EXPECT_FALSE(window_.TextPaneShown());
   window_.hide();
+}
+
+TEST_F(MainWindowTest, ExitClosesEveryWindow) {
+  window_.show();
+  EXPECT_TRUE(window_.RunCommand(1540));  // Help
+  QApplication::processEvents();
+  QPointer<QDialog> help = window_.findChild<QDialog*>("helpwindow");
+  ASSERT_NE(help, nullptr);
+  EXPECT_TRUE(help->isVisible());
+  // Esc closes the help window (which then goes).
+  QTest::keyClick(help, Qt::Key_Escape);
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(help.isNull() || !help->isVisible());
+
+  EXPECT_TRUE(window_.RunCommand(1540));
+  QWidget stray;  // stands for any other window of the program
+  stray.show();
+  QApplication::processEvents();
+  window_.close();
+  QApplication::processEvents();
+  for (QWidget* w : QApplication::topLevelWidgets())
+    EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+  // A second close writes nothing again.
+  window_.close();
 }
 
 TEST_F(MainWindowTest, ToolbarTooltipsAndStatusParts) {

@@ -10,6 +10,8 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -19,7 +21,6 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
-#include <QToolButton>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -42,8 +43,10 @@
 #include <QTextEdit>
 #include <QThread>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <unistd.h>
 
 #include <cstdio>
@@ -1694,13 +1697,22 @@ void MainWindow::ChoosePrinterFont() {
 }
 
 void MainWindow::ShowHelp() {
+  // A window of its own beside the list (not modal), with a Close button;
+  // Esc closes it too, and it closes with the program.
+  auto* help = new QDialog(this, Qt::Window);
+  help->setObjectName("helpwindow");
+  help->setAttribute(Qt::WA_DeleteOnClose);
+  help->setWindowTitle("Linktrawl Help");
   auto* browser = new QTextBrowser;
-  browser->setAttribute(Qt::WA_DeleteOnClose);
-  browser->setWindowTitle("Linktrawl Help");
   browser->setOpenExternalLinks(true);
   browser->setSource(QUrl("qrc:/help/linktrawl.html"));
-  browser->resize(760, 640);
-  browser->show();
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+  connect(buttons, &QDialogButtonBox::rejected, help, &QDialog::close);
+  auto* layout = new QVBoxLayout(help);
+  layout->addWidget(browser);
+  layout->addWidget(buttons);
+  help->resize(760, 640);
+  help->show();
 }
 
 void MainWindow::ShowAbout() {
@@ -1943,6 +1955,24 @@ void MainWindow::DropPaths(const QStringList& paths) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  if (closing_) {  // closed once already: the settings are written once
+    event->accept();
+    return;
+  }
+  closing_ = true;
+  // Every other window of the program (the help, Test Url Status, the
+  // crawler, the downloads, the proxy list) closes with this one, so that
+  // Exit ends the program; each stops its own run first.
+  for (int pass = 0; pass < 400; ++pass) {
+    bool open = false;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w == this || !w->isVisible() || qobject_cast<QMenu*>(w)) continue;
+      if (!w->close()) open = true;
+    }
+    if (!open) break;
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(5);
+  }
   if (urlStatus_) urlStatus_->close();
   // Stop the worker; it may still need the window thread for a question
   // it is asking, so keep serving events while it ends.

@@ -206,6 +206,7 @@ class MainWindow : public QMainWindow {
   QStackedWidget* stack_ = nullptr;
   QSplitter* split_ = nullptr;
   QLabel* emptyHint_ = nullptr;       // how to begin, over the empty list
+  bool closing_ = false;               // the window was closed (settings written)
   QAction* textPaneAction_ = nullptr;  // View > Text Pane
   QTableView* table_ = nullptr;
   ListModel* model_ = nullptr;
