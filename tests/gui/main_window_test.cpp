@@ -103,8 +103,11 @@ TEST_F(MainWindowTest, EveryCommandReachesItsHandlerOrIsDisabled) {
   }
   EXPECT_GT(handled, 25);
   EXPECT_TRUE(QFile::exists(":/help/linktrawl.html"));  // F1's page is built in
-  // Only commands that need a list of their kind wait.
-  EXPECT_LE(disabled, 3);
+  // Only commands that need a list of their kind wait, and Stop and Skip
+  // while nothing runs.
+  EXPECT_FALSE(window_.action(1462)->isEnabled());
+  EXPECT_FALSE(window_.action(1465)->isEnabled());
+  EXPECT_LE(disabled, 5);
   // Dialog commands asked for their dialogs (cancelled here).
   for (const char* d : {"OPENFILES", "FOLDERDLG", "SEARCHFAVDLG", "RESTRICTDLG", "FILELISTDLG"})
     EXPECT_NE(std::find(dialogs_.begin(), dialogs_.end(), d), dialogs_.end()) << d;

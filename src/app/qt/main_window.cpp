@@ -42,6 +42,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QThread>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -220,6 +221,10 @@ MainWindow::MainWindow(Frame& frame, QtUi& ui, int windowMode)
   if (!textPaneMode_) BuildSearchBar();
   BuildStatusBar();
   connect(&ui_, &QtUi::statusChanged, this, &MainWindow::RefreshStatus);
+  // Stop and Skip follow the run even when it changes no status text.
+  auto* runWatch = new QTimer(this);
+  connect(runWatch, &QTimer::timeout, this, &MainWindow::UpdateRunCommands);
+  runWatch->start(250);
   frame_.driver().onRecentFilesChanged = [this] {
     QMetaObject::invokeMethod(
         this, [this] { RebuildReopenMenu(); }, Qt::QueuedConnection);
@@ -684,6 +689,9 @@ void MainWindow::ShowTextPane(bool shown) {
 // ---------------------------------------------------------------- commands
 
 bool MainWindow::IsAvailable(int id) const {
+  // Stop and Skip only while something runs in the main window.
+  if (id == cmd::kStop || id == cmd::kSkipFile)
+    return frame_.list().operationCode.load() != 0 || frame_.list().WorkerRunning();
   if (kWindowCommands.count(id)) return true;
   if (frame_.commandHandlers.count(id)) return true;
   if (id == cmd::kExtractByBaseUrl)
@@ -705,6 +713,11 @@ bool MainWindow::ShowsUrlList() const {
   return (list.ListKind == 0 || list.ListKind == 10 || list.ListKind == 11 ||
           list.ListKind == 14) &&
          list.searchForKind <= 3;
+}
+
+void MainWindow::UpdateRunCommands() {
+  for (int id : {static_cast<int>(cmd::kStop), static_cast<int>(cmd::kSkipFile)})
+    if (QAction* a = action(id)) a->setEnabled(IsAvailable(id));
 }
 
 void MainWindow::RefreshCommandStates() {
@@ -735,9 +748,22 @@ void MainWindow::RefreshCommandStates() {
   if (QAction* a = action(1462)) a->setToolTip(ToolTip(1462, code != 0 && code != 1 && code != 2));
   // The domains are built from the list's column-0 order, and only from
   // addresses (never from the items of an item search).
-  if (!frame_.list().sortedByColumn0 || InItemSearch())
+  const bool noDomains = !frame_.list().sortedByColumn0 || InItemSearch();
+  if (noDomains)
     for (int id : {kCmdBuildDomains, kCmdToggleView, static_cast<int>(cmd::kRebuildDomains), kCmdDomainButton})
       if (QAction* a = action(id)) a->setEnabled(false);
+  // A greyed-out domain command says why.
+  const char* why = InItemSearch() ? "Domains are built from addresses, not from the items of a search"
+                                   : "Sort by Url first (click the Url column header)";
+  for (int id : {kCmdBuildDomains, kCmdToggleView}) {
+    if (QAction* a = action(id)) {
+      const QString tip = id == kCmdBuildDomains ? "Build domains" : "Toggle View";
+      a->setToolTip(noDomains ? tip + ": " + why : tip);
+    }
+  }
+  if (QAction* a = action(kCmdDomainButton); a && noDomains)
+    a->setToolTip(a->toolTip() + ": " + why);
+  UpdateRunCommands();
   if (code == 0 && lastOperation_ != 0) {
     // A worker may have moved or selected rows: the tables show the store.
     ShowSelectionFromStore(table_);

@@ -131,6 +131,7 @@ class MainWindow : public QMainWindow {
  private:
   void BuildMenus();
   void PlaceEmptyHint();
+  void UpdateRunCommands();
   void BuildToolbar();
   void BuildSearchBar();
   void BuildStatusBar();
