@@ -1033,6 +1033,13 @@ bool Frame::Command(int id) {
       return true;
     case cmd::kReadInternetFile: {
       const std::string typed = options_.userString;
+      if (TrimBlanks(typed).empty()) {
+        ui_.MessageBox(
+            "Type the address of a page into the search box (right of the search kinds), "
+            "then Read Internet File (Ctrl+I) reads that page and lists its links.",
+            kProgramName, MsgIcon::kInformation, MsgButtons::kOk);
+        return true;
+      }
       if (ReadInternetFile(typed) || !internetFile_.localPath().empty()) {
         // The address (or the path) goes into the search box's history.
         PushHistory(settings_.userStrings, CutCell(typed));

@@ -38,6 +38,16 @@ TEST(FrameInternetTest, ReadInternetFileFillsTheListWithThePagesLinks) {
   EXPECT_EQ(frame.settings().userStrings.front(), server.Url("/page"));
 }
 
+TEST(FrameInternetTest, AnEmptyAddressBoxSaysWhatToType) {
+  testing::RecordingUi ui;
+  Frame frame(ui, AppPaths{});
+  frame.options().userString = "  ";
+  ASSERT_TRUE(frame.Command(cmd::kReadInternetFile));
+  ASSERT_FALSE(ui.messages().empty());
+  EXPECT_NE(ui.messages().back().text.find("Type the address of a page"), std::string::npos);
+  EXPECT_EQ(frame.list().operationCode.load(), 0);
+}
+
 TEST(FrameInternetTest, StopCancelsAHangingFetch) {
   auto& server = testing::SharedHttpServer();
   ASSERT_TRUE(server.ok());

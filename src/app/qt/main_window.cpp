@@ -1661,7 +1661,12 @@ void MainWindow::ShowInFileManager() {
   const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
   if (reply.type() == QDBusMessage::ReplyMessage) return;
   // No file manager answers: open the folder instead.
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(ToQString(path)).absolutePath()));
+  const QString folder = QFileInfo(ToQString(path)).absolutePath();
+  if (QDesktopServices::openUrl(QUrl::fromLocalFile(folder))) return;
+  ui_.MessageBox(FromQString(QString("No file manager could show %1.\n\nInstall one (for example "
+                                     "pcmanfm or nautilus) and the package xdg-utils.")
+                                 .arg(folder)),
+                 kProgramName, MsgIcon::kWarning, MsgButtons::kOk);
 }
 
 void MainWindow::OpenRow(const QModelIndex& index) {
@@ -1679,8 +1684,20 @@ void MainWindow::OpenRow(const QModelIndex& index) {
   if (s.standardBrowser == 0 && !s.browserProgram.empty()) {
     // The program chosen in the options gets the address as one argument.
     if (QProcess::startDetached(ToQString(s.browserProgram), {url.toString()})) return;
+    ui_.MessageBox(FromQString(QString("The browser program %1 could not be started.\n\nCorrect "
+                                       "it under Options > Edit Options > Misc > Browser "
+                                       "(Other), or choose the Standard Browser there.")
+                                   .arg(ToQString(s.browserProgram))),
+                   kProgramName, MsgIcon::kWarning, MsgButtons::kOk);
+    return;
   }
-  QDesktopServices::openUrl(url);
+  if (QDesktopServices::openUrl(url)) return;
+  ui_.MessageBox(FromQString(QString("No web browser could be opened for %1.\n\nInstall one "
+                                     "(for example firefox-esr) and the package xdg-utils, or "
+                                     "name a browser program under Options > Edit Options > "
+                                     "Misc > Browser (Other).")
+                                 .arg(url.toString())),
+                 kProgramName, MsgIcon::kWarning, MsgButtons::kOk);
 }
 
 void MainWindow::StartSecondInstance(bool textWindow) {
