@@ -131,6 +131,10 @@ TEST(DownloadWindowSingle, FailureStaysOpenWithTheMessage) {
   EXPECT_TRUE(w.isVisible());
   EXPECT_TRUE(w.windowTitle().startsWith("Can not open Url !")) << w.windowTitle().toStdString();
   EXPECT_TRUE(w.windowTitle().contains("404")) << w.windowTitle().toStdString();
+  // The failure is said in a box too.
+  ASSERT_FALSE(o.ui.messages().empty());
+  EXPECT_EQ(o.ui.messages().back().caption, "Error");
+  EXPECT_NE(o.ui.messages().back().text.find("404"), std::string::npos);
   EXPECT_TRUE(o.Edit("url")->isEnabled());
   EXPECT_TRUE(FilesIn(dir.dir()).empty());
 
@@ -144,6 +148,7 @@ TEST(DownloadWindowSingle, FailureStaysOpenWithTheMessage) {
   EXPECT_TRUE(w.isVisible());
   EXPECT_EQ(w.result().outcome, DownloadOutcome::kStored);
   EXPECT_EQ(testing::ReadFile(dir.Path("ok.htm")), "hello");
+  EXPECT_EQ(o.ui.status(1), "Downloaded: " + dir.Path("ok.htm"));
 }
 
 // ---------------------------------------------------------------- batch

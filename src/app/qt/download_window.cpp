@@ -229,6 +229,8 @@ void SingleDownloadWindow::Ended(const DownloadResult& r) {
   if (downloader_->running()) return;
   const bool stored = r.outcome == DownloadOutcome::kStored;
   emit downloadEnded(stored);
+  // The main window's status bar keeps what was stored after this window goes.
+  if (stored) ui_.SetStatusPart(1, "Downloaded: " + r.localFile);
   if (stored && closeWhenFinished_->isChecked()) {
     close();
     return;
@@ -238,7 +240,13 @@ void SingleDownloadWindow::Ended(const DownloadResult& r) {
     if (!r.finalText.empty()) setWindowTitle(ToQString(r.finalText));
   } else if (!r.message.empty()) {
     ShowEndedWithError(this, r.message);
-    if (r.messageBox) ui_.MessageBox(r.message, "Error", MsgIcon::kError, MsgButtons::kOk);
+    // A failure is said in a box, not only in the title.
+    if (r.messageBox || r.outcome == DownloadOutcome::kFailed)
+      ui_.MessageBox(r.message, "Error", MsgIcon::kError, MsgButtons::kOk);
+  } else if (r.outcome == DownloadOutcome::kFailed) {
+    const std::string text = "Download failed: " + (r.statusText.empty() ? r.url : r.statusText);
+    ShowEndedWithError(this, text);
+    ui_.MessageBox(text, "Error", MsgIcon::kError, MsgButtons::kOk);
   } else if (!r.finalText.empty()) {
     setWindowTitle(ToQString(r.finalText));
   }
