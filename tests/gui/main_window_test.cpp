@@ -237,6 +237,17 @@ TEST_F(MainWindowTest, ExitClosesEveryWindow) {
   window_.close();
 }
 
+TEST_F(MainWindowTest, ASecondWindowKeepsTheFirstOnesPlace) {
+  Settings& s = frame_.settings();
+  s.stdOpen[2] = 1;  // windows keep their place
+  s.windows["WPS06"].numbers = {10, 20, 800, 600, 0, 0, 0, 0, 0, 0, 0, 0};
+  window_.SetSecondInstance(true);
+  window_.setGeometry(300, 200, 700, 500);
+  window_.close();
+  EXPECT_EQ(s.windows["WPS06"].numbers[0], 10);
+  EXPECT_EQ(s.windows["WPS06"].numbers[2], 800);
+}
+
 TEST_F(MainWindowTest, ToolbarTooltipsAndStatusParts) {
   QToolBar* bar = window_.toolbar();
   ASSERT_EQ(bar->actions().size(), 34);

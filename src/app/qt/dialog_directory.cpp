@@ -97,6 +97,12 @@ DirectoryDialog::DirectoryDialog(bool fileList, QWidget* parent)
   browse_ = new QPushButton("&Browse...", this);
   browse_->setAutoDefault(false);
   subdirectories_ = new QCheckBox("Include sub directories", this);
+  subdirectories_->setObjectName("subdirectories");
+  // The dialog's choices last while the program runs; a restart starts from
+  // the defaults unless they were saved and are loaded again.
+  subdirectories_->setToolTip(
+      "Kept while Linktrawl runs. To keep this dialog's choices (sub directories, file types, "
+      "dates, sizes) past a restart: \"Save as\" below, then \"Load\".");
   auto* directoryRow = new QHBoxLayout;
   directoryRow->addWidget(directoryLabel);
   directoryRow->addWidget(directory_, 1);
@@ -197,6 +203,8 @@ DirectoryDialog::DirectoryDialog(bool fileList, QWidget* parent)
   QPushButton* load = AddButton(buttons, "&Load");
   save->setObjectName("saveSettings");
   load->setObjectName("loadSettings");
+  save->setToolTip("Keep this dialog's choices in a settings file (.lts)");
+  load->setToolTip("Take the choices of a settings file saved with \"Save as\"");
   connect(save, &QPushButton::clicked, this, &DirectoryDialog::SaveSettings);
   connect(load, &QPushButton::clicked, this, &DirectoryDialog::LoadSettings);
   if (!fileList) {

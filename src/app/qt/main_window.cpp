@@ -2035,7 +2035,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 // left, top, width, height, maximized.
 void MainWindow::SaveGeometry() {
   Settings& s = frame_.settings();
-  if (s.stdOpen[2] != 0) {
+  // A second window (New window, Text window) keeps the first one's place.
+  if (s.stdOpen[2] != 0 && !secondInstance_) {
     const QRect r = isMaximized() ? normalGeometry() : geometry();
     std::vector<int>& n = s.windows[textPaneMode_ ? "WPS10" : "WPS06"].numbers;
     n.assign(textPaneMode_ ? 6 : 12, 0);
@@ -2075,9 +2076,12 @@ int RunMainWindow(const AppPaths& paths, const StartupState& startup, int argc, 
   QtUi ui;
   Frame frame(ui, paths, startup.windowMode >= 10);
   MainWindow window(frame, ui, startup.windowMode);
-  if (startup.hasRect)
+  if (startup.hasRect) {
+    // Handed over by another window of the program: a second window.
     window.setGeometry(
         QRect(QPoint(startup.left, startup.top), QPoint(startup.right, startup.bottom)));
+    window.SetSecondInstance(true);
+  }
   if (!startup.hideWindow) window.show();
   // ":CM3:" hands over the rows of a batch download that this instance runs
   // unattended.

@@ -109,6 +109,9 @@ class MainWindow : public QMainWindow {
   // Modal windows (print and font dialogs, the about box) are skipped in
   // tests.
   void SetModalAllowed(bool allowed) { modalAllowed_ = allowed; }
+  // A window started by another one of the program ("New window", "Text
+  // window"): it never writes its place over the first window's.
+  void SetSecondInstance(bool second) { secondInstance_ = second; }
   // Opens a file in the text pane; false when it cannot be read.
   bool OpenInTextPane(const QString& path);
 
@@ -208,6 +211,7 @@ class MainWindow : public QMainWindow {
   QSplitter* split_ = nullptr;
   QLabel* emptyHint_ = nullptr;       // how to begin, over the empty list
   bool closing_ = false;               // the window was closed (settings written)
+  bool secondInstance_ = false;        // started by another window of the program
   QAction* textPaneAction_ = nullptr;  // View > Text Pane
   QTableView* table_ = nullptr;
   ListModel* model_ = nullptr;
