@@ -486,7 +486,9 @@ void FixDirectories(Settings& s) {
     s.saveDir = ExistingParent(s.saveDir);
     if (s.saveDir.empty() && FolderExists(s.openDir)) s.saveDir = s.openDir;
   }
-  if (s.saveDir.empty()) s.saveDir = s.settingsWritable ? s.programDir : s.fallbackDir;
+  // The first save dialog opens in the home folder (else the temporary
+  // one), never in the hidden settings folder.
+  if (s.saveDir.empty()) s.saveDir = s.fallbackDir.empty() ? s.programDir : s.fallbackDir;
 }
 
 void ApplyHistoryDefaults(Settings& s, const std::vector<std::string>& defaultDirectories) {

@@ -165,6 +165,20 @@ TEST(SettingsWriter, ValuesNeverPlantKeys) {
 
 // ---------------------------------------------------------------- reader rules
 
+TEST(SettingsReader, TheFirstSaveFolderIsHomeNotTheSettingsFolder) {
+  testing::ScratchDir home("settings_home");
+  Settings s;
+  s.programDir = home.Path("config");
+  s.fallbackDir = home.dir();
+  s.settingsWritable = true;
+  FixDirectories(s);
+  EXPECT_EQ(s.saveDir, home.dir());
+  // A folder used before stays the place to start.
+  s.saveDir = home.dir();
+  FixDirectories(s);
+  EXPECT_EQ(s.saveDir, home.dir());
+}
+
 TEST(SettingsReader, FileTypeTest) {
   const struct {
     const char* text;
