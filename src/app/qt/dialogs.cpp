@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QStringList>
+#include <map>
 
 #include "app/qt/dialog_browser.h"
 #include "app/qt/dialog_directory.h"
@@ -59,16 +60,27 @@ void RememberFolder(const DialogContext& context, const QString& file, bool savi
   if (saving) context.settings->saveDir = folder;
 }
 
+// The file type each picker showed last ("All files" once chosen stays
+// chosen), by the picker's title, while the program runs.
+QString& LastFilter(const QString& title, const QString& filters) {
+  static std::map<QString, QString> last;
+  QString& f = last[title];
+  if (!filters.split(";;").contains(f)) f.clear();
+  return f;
+}
+
 bool OpenFiles(QWidget* parent, DialogOptions& base, const DialogContext& context,
                const QString& title, const QString& filter, bool several) {
   auto* options = dynamic_cast<OpenFilesOptions*>(&base);
   if (options == nullptr) return false;
   QStringList chosen;
+  QString& selected = LastFilter(title, filter);
   if (several) {
-    chosen = QFileDialog::getOpenFileNames(parent, title, StartFolder(context, false), filter);
+    chosen = QFileDialog::getOpenFileNames(parent, title, StartFolder(context, false), filter,
+                                           &selected);
   } else {
-    const QString path =
-        QFileDialog::getOpenFileName(parent, title, StartFolder(context, false), filter);
+    const QString path = QFileDialog::getOpenFileName(parent, title, StartFolder(context, false),
+                                                      filter, &selected);
     if (!path.isEmpty()) chosen << path;
   }
   if (chosen.isEmpty()) return false;
@@ -83,14 +95,12 @@ bool ChoosePath(QWidget* parent, DialogOptions& base) {
   if (o == nullptr) return false;
   const QString title = ToQString(o->title);
   const QString start = ToQString(o->start);
+  const QString filter = o->filter.empty() ? QString("All files (*)") : ToQString(o->filter);
+  QString& selected = LastFilter(title, filter);
   const QString chosen =
       o->folder ? QFileDialog::getExistingDirectory(parent, title, start)
-      : o->save ? QFileDialog::getSaveFileName(parent, title, start,
-                                               o->filter.empty() ? QString("All files (*)")
-                                                                 : ToQString(o->filter))
-                : QFileDialog::getOpenFileName(parent, title, start,
-                                               o->filter.empty() ? QString("All files (*)")
-                                                                 : ToQString(o->filter));
+      : o->save ? QFileDialog::getSaveFileName(parent, title, start, filter, &selected)
+                : QFileDialog::getOpenFileName(parent, title, start, filter, &selected);
   if (chosen.isEmpty()) return false;
   o->path = FromQString(chosen);
   return true;
