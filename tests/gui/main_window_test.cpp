@@ -202,6 +202,13 @@ TEST_F(MainWindowTest, FirstStepsSelectFilesHintAndTextPane) {
   Settle();
   EXPECT_FALSE(hint->isVisible());
 
+  // The user's own search is never a blank entry of the kind box.
+  auto* kinds = window_.findChild<QComboBox*>("4802");
+  ASSERT_NE(kinds, nullptr);
+  EXPECT_TRUE(kinds->itemText(kinds->findData(4)).startsWith("User"));
+  window_.findChild<QComboBox*>("4808")->setEditText("needle");
+  EXPECT_EQ(kinds->itemText(kinds->findData(4)), "needle");
+
   auto* paneAction = window_.findChild<QAction*>("textpaneaction");
   ASSERT_NE(paneAction, nullptr);
   EXPECT_FALSE(window_.TextPaneShown());

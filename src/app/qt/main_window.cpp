@@ -452,6 +452,7 @@ void MainWindow::BuildSearchBar() {
   kindCombo_->setObjectName("4802");
   for (int k = 1; k < kSearchForKinds; ++k)
     kindCombo_->addItem(QString::fromStdString(SearchForLabel(k, frame_.options()).substr(12)), k);
+  kindCombo_->setToolTip("What to search for; \"User\" searches the string of the box at its right");
   userString_ = new QComboBox;
   userString_->setObjectName("4808");
   userString_->setEditable(true);
@@ -499,7 +500,19 @@ void MainWindow::ShowSearchOptions() {
   userString_->setEditText(ToQString(o.userString));
   dupAll_->setChecked(o.duplicateMode == 0);
   dupNone_->setChecked(o.duplicateMode == 2);
+  UpdateUserKindText();
   searchBarUpdating_ = false;
+}
+
+void MainWindow::UpdateUserKindText() {
+  // The user's own search is named by its string; without one the entry
+  // says where the string goes instead of staying blank.
+  const int at = kindCombo_->findData(4);
+  if (at < 0) return;
+  const std::string label = SearchForLabel(4, frame_.options());
+  const std::string text = label.size() > 12 ? label.substr(12) : std::string();
+  kindCombo_->setItemText(at, TrimBlanks(text).empty() ? QString("User: type it in the box \u2192")
+                                                       : ToQString(text));
 }
 
 void MainWindow::ReadSearchBar() {
@@ -509,6 +522,7 @@ void MainWindow::ReadSearchBar() {
   o.userString = FromQString(userString_->currentText());
   if (dupAll_->isChecked()) o.duplicateMode = 0;
   if (dupNone_->isChecked()) o.duplicateMode = 2;
+  UpdateUserKindText();
 }
 
 void MainWindow::BuildStatusBar() {

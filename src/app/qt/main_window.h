@@ -135,6 +135,7 @@ class MainWindow : public QMainWindow {
   void BuildMenus();
   void PlaceEmptyHint();
   void UpdateRunCommands();
+  void UpdateUserKindText();
   void BuildToolbar();
   void BuildSearchBar();
   void BuildStatusBar();
