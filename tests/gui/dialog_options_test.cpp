@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QColor>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
@@ -75,6 +76,10 @@ TEST(OptionsDialog, ReadGivesBackWhatFillShowed) {
     EXPECT_EQ(Tie(out), Tie(in));
     EXPECT_EQ(Named<QComboBox>(&dialog, "userString")->count(), 2);
     EXPECT_EQ(Named<QComboBox>(&dialog, "proxy")->count(), 2);
+    // The stored number is blue, green, red: the swatch shows red 0x0F,
+    // green 0xAB, blue 0x12.
+    EXPECT_EQ(Named<QLabel>(&dialog, "colourSwatch")->palette().color(QPalette::Window),
+              QColor(0x0F, 0xAB, 0x12));
   }
 }
 

@@ -253,6 +253,16 @@ QWidget* OptionsDialog::BuildViewPage() {
   colourRow->addWidget(alternateRows_);
   colourRow->addWidget(colourLabel);
   colourRow->addWidget(rowColour_);
+  // The stored value is a Windows colour number (blue, green, red): the
+  // swatch shows the colour it means.
+  colourSwatch_ = new QLabel(page);
+  colourSwatch_->setObjectName("colourSwatch");
+  colourSwatch_->setFixedSize(28, 18);
+  colourSwatch_->setFrameShape(QFrame::Box);
+  colourSwatch_->setAutoFillBackground(true);
+  rowColour_->setToolTip("The colour of every second row; \"...\" picks it, the box beside shows it");
+  connect(rowColour_, &QLineEdit::textChanged, this, &OptionsDialog::ShowColourSwatch);
+  colourRow->addWidget(colourSwatch_);
   colourRow->addWidget(chooseColour_);
   colourRow->addStretch();
   optionsPane_ = NewCheck(page, "&Options Shortcuts Pane", "optionsPane");
@@ -443,6 +453,17 @@ void OptionsDialog::ChooseColour() {
   const QColor start(ColourRed(value), ColourGreen(value), ColourBlue(value));
   const QColor chosen = QColorDialog::getColor(start, this, "Color");
   if (chosen.isValid()) rowColour_->setText(ToQString(ColourText(chosen)));
+}
+
+void OptionsDialog::ShowColourSwatch() {
+  std::uint32_t value = 0;
+  const bool ok = ParseColour(FromQString(rowColour_->text()), value);
+  QPalette p = colourSwatch_->palette();
+  p.setColor(QPalette::Window, ok ? QColor(ColourRed(value), ColourGreen(value), ColourBlue(value))
+                                  : palette().color(QPalette::Window));
+  colourSwatch_->setPalette(p);
+  colourSwatch_->setToolTip(ok ? QColor(ColourRed(value), ColourGreen(value), ColourBlue(value)).name()
+                               : QString("not a colour"));
 }
 
 void OptionsDialog::UpdateEnabled() {

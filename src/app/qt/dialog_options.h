@@ -14,6 +14,7 @@ class QButtonGroup;
 class QCheckBox;
 class QColor;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -44,6 +45,7 @@ class OptionsDialog : public QDialog {
   void BrowseDirectory(QLineEdit* edit);
   void BrowseProgram();
   void ChooseColour();
+  void ShowColourSwatch();
   void UpdateEnabled();
 
   QTabWidget* tabs_;
@@ -77,6 +79,7 @@ class OptionsDialog : public QDialog {
   QCheckBox* textWindow_;
   QCheckBox* alternateRows_;
   QLineEdit* rowColour_;
+  QLabel* colourSwatch_ = nullptr;
   QPushButton* chooseColour_;
   QCheckBox* optionsPane_;
   QCheckBox* headerAdjusts_;
