@@ -92,7 +92,7 @@ struct ColumnMenuItem {
   int id = 0;  // 0 for the "(empty)" item
   std::string caption;
 };
-// The column menus of the main window: "Hit &rates" > "Per &Column" (ids from
+// The column menus of the main window: "&Hit rates" > "Per &Column" (ids from
 // 5800, columns 1 on), "&Delete Column" (ids from 6500, all columns) and the
 // third column menu (ids from 5820, all columns).
 struct ColumnMenus {

@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QMenuBar>
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
@@ -20,6 +22,7 @@
 #include <QToolButton>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 
 #include "app/qt/commands.h"
@@ -253,6 +256,30 @@ TEST_F(MainWindowTest, ASecondWindowKeepsTheFirstOnesPlace) {
   window_.close();
   EXPECT_EQ(s.windows["WPS06"].numbers[0], 10);
   EXPECT_EQ(s.windows["WPS06"].numbers[2], 800);
+}
+
+// Within each menu every accelerator letter leads to one entry.
+TEST_F(MainWindowTest, MenuAcceleratorsAreUniqueWithinEachMenu) {
+  window_.RefreshStatus();
+  std::vector<QMenu*> menus;
+  for (QAction* top : window_.menuBar()->actions())
+    if (top->menu()) menus.push_back(top->menu());
+  for (std::size_t i = 0; i < menus.size(); ++i)
+    for (QAction* a : menus[i]->actions())
+      if (a->menu()) menus.push_back(a->menu());
+  for (QMenu* menu : menus) {
+    std::map<QChar, QString> seen;
+    for (QAction* a : menu->actions()) {
+      if (a->isSeparator() || a->text().isEmpty()) continue;
+      const QString text = a->text().section('\t', 0, 0);
+      const int amp = text.indexOf(QRegularExpression("&[^&]"));
+      if (amp < 0) continue;
+      const QChar key = text.at(amp + 1).toLower();
+      EXPECT_FALSE(seen.count(key)) << menu->title().toStdString() << ": "
+                                    << seen[key].toStdString() << " / " << text.toStdString();
+      seen[key] = text;
+    }
+  }
 }
 
 TEST_F(MainWindowTest, ToolbarTooltipsAndStatusParts) {

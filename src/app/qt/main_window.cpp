@@ -355,7 +355,7 @@ void MainWindow::BuildMenus() {
       MenuFor("&File")->insertMenu(actions_[1405], reopenMenu_);
     }
     if (c.id == 1500) deleteColumnMenu_ = MenuFor("&Edit")->addMenu("&Delete Column");
-    if (c.id == 1439) perColumnMenu_ = MenuFor("&View|Hit &rates")->addMenu("Per &Column");
+    if (c.id == 1439) perColumnMenu_ = MenuFor("&View|&Hit rates")->addMenu("Per &Column");
     if (c.id == 1554) sortColumnMenu_ = MenuFor("&Edit|&Sort Items by")->addMenu("By &Column");
   }
   // Commands without a menu entry of their own, still reachable by id.
