@@ -72,8 +72,10 @@ inline constexpr char kMsgInvalidFollow[] = "Invalid Follow Links Arguments !";
 inline constexpr char kMsgInvalidSave[] = "Invalid Save Files Arguments !";
 inline constexpr char kMsgJobSaved[] = "Job saved !";
 inline constexpr char kCrawlCaption[] = "Read Internet Files";
+// The same words as the settings' first "must not contain" words.
 inline constexpr char kMustNotDefault[] =
-    ".gif .jpg .exe .zip .rar .ace .mp3 .mpg .mpeg .avi .wmv .pdf";
+    ".gif .jpg .exe .zip .rar .ace .mp3 .mpg .mpeg .avi .wmv .pdf "
+    ".png .webp .svg .avif .mp4 .webm .woff2 .7z .iso";
 
 // Columns of the lists.
 enum CrawlLinkColumn : int { kClLinks = 0, kClLevel = 1, kClParent = 2, kClStatus = 3 };

@@ -569,8 +569,7 @@ void ReadInetSettings(const IniFile& ini, bool withJobKeys, InetSettings& n) {
   if (withJobKeys) n.saveFiles = GetInt(ini, kInet, "RI0", "0");
   ReadIntFields(ini.Get(kInet, "RI1", "0;0;0;0;0;0;0;0;", 128), n.follow);
   n.followMust = ini.Get(kInet, "RI3", "");
-  n.followMustNot =
-      ini.Get(kInet, "RI4", ".gif .jpg .exe .zip .rar .ace .mp3 .mpg .mpeg .avi .wmv .pdf");
+  n.followMustNot = ini.Get(kInet, "RI4", kDefaultFollowMustNot);
   std::array<int, 2> ri5{0, 0};
   ReadIntFields(ini.Get(kInet, "RI5", "0;0;", 64), ri5);
   n.enumerativeNames = ri5[0];

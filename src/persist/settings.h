@@ -84,6 +84,12 @@ void ApplyFlagString(std::string_view text, std::array<int, N>& flags,
 }
 
 // The settings of the Read Internet Files dialog and the internet tools.
+// The crawler's "must not contain" words at first: the types of files
+// that are no pages.
+inline constexpr char kDefaultFollowMustNot[] =
+    ".gif .jpg .exe .zip .rar .ace .mp3 .mpg .mpeg .avi .wmv .pdf "
+    ".png .webp .svg .avif .mp4 .webm .woff2 .7z .iso";
+
 struct InetSettings {
   std::vector<std::string> startUrls;     // IU0..IU6
   std::vector<std::string> textPaneUrls;  // IRE0..IRE6
@@ -91,7 +97,7 @@ struct InetSettings {
   int saveFiles = 0;                      // RI0
   std::array<int, 7> follow{};            // RI1
   std::string followMust;                 // RI3
-  std::string followMustNot = ".gif .jpg .exe .zip .rar .ace .mp3 .mpg .mpeg .avi .wmv .pdf";
+  std::string followMustNot = kDefaultFollowMustNot;  // RI4
   int enumerativeNames = 0;  // RI5
   int delaySeconds = 0;
   std::string baseFileName;   // RI6
