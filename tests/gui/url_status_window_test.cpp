@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
@@ -92,6 +93,12 @@ TEST(UrlStatusWindow, OpensEmptyAndFillsFromSelectedRows) {
   EXPECT_TRUE(o.Button("skip")->isHidden());
   ASSERT_EQ(w.model()->columnCount(), 5);
   EXPECT_EQ(w.model()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), "Redirected to");
+  // The window opens wide enough to show every column.
+  auto* table = Child<QTableView>(w, "list");
+  int columns = 0;
+  for (int c = 0; c < 5; ++c) columns += table->columnWidth(c);
+  const int room = w.screen()->availableGeometry().width() - 40;
+  EXPECT_GE(w.width(), std::min(columns, room));
 
   // A source list with a Status column: only the selected rows come over,
   // a row equal to the one before once.

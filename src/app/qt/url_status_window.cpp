@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QStyle>
 #include <QTableView>
@@ -40,7 +41,13 @@ UrlStatusWindow::UrlStatusWindow(Settings& settings, int slotIndex, QWidget* par
       this, [this] { return tester_->running(); },
       [this]() -> TransferSlot& { return tester_->slot(); }, [this] { tester_->DelayTick(); },
       ok_, skip_);
-  resize(760, 480);
+  // Wide enough for every column (within the screen).
+  int columns = 0;
+  for (int c = 0; c < model_->columnCount(); ++c) columns += table_->columnWidth(c);
+  const int wanted = columns + 90;  // the frame, the margins and the scroll bar
+  const QScreen* shown = screen();
+  const int room = shown ? shown->availableGeometry().width() - 40 : 1240;
+  resize(std::max(760, std::min(wanted, room)), 480);
 }
 
 UrlStatusWindow::~UrlStatusWindow() {
