@@ -128,6 +128,7 @@ void Frame::InstallFileCommands() {
   commandHandlers[1460] = [this] {  // "&Wipe out": chosen files, then all rows
     if (list_.operationCode.load() != 0) return;
     OpenFilesOptions o;
+    o.title = "Choose Files to Wipe out (overwritten, then deleted for good)";
     if (!Ask("OPENFILES", o) || o.paths.empty()) return;
     driver_.NewFileListFromFiles(o);
     WipeOut(false);

@@ -358,6 +358,7 @@ WipeOutResult WipeOutRows(MainList& list, bool selectedOnly, const std::string& 
     const int r = WipeFile(path, state, &list.ui());
     if (r > 0) {
       ++out.wiped;
+      list.view().SetImage(row, kMissingFileImage);  // the row shows its file is gone
     } else if (r < 0) {
       ++out.failed;
       errors += path;

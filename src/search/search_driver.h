@@ -84,6 +84,7 @@ struct SearchSeams {
 // What the open-file dialog returns: one or several files.
 struct OpenFilesOptions : DialogOptions {
   std::vector<std::string> paths;  // full paths
+  std::string title;               // the chooser's caption; empty: "Select Files"
 };
 
 // BASEDLG ("&Extract by base Url"): the base URL the links of the chosen

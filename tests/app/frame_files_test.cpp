@@ -30,6 +30,7 @@ class FrameFilesTest : public ::testing::Test {
     ui_.SetDialogFiller([this](std::string_view name, DialogOptions& o) {
       dialogs_.emplace_back(name);
       if (auto* files = dynamic_cast<OpenFilesOptions*>(&o)) {
+        chooserTitle_ = files->title;
         files->paths = chosenFiles_;
         return !chosenFiles_.empty();
       }
@@ -72,6 +73,7 @@ class FrameFilesTest : public ::testing::Test {
   std::vector<std::string> dialogs_;
   std::vector<std::string> chosenFiles_;
   std::string chosenPath_;
+  std::string chooserTitle_;
 };
 
 TEST_F(FrameFilesTest, WipeOutAsksFirstAndWipesTheChosenFiles) {
@@ -81,6 +83,7 @@ TEST_F(FrameFilesTest, WipeOutAsksFirstAndWipesTheChosenFiles) {
   chosenFiles_ = {a, b};
   ui_.QueueAnswer(MsgAnswer::kNo);
   Run(cmd::kWipeOut);
+  EXPECT_EQ(chooserTitle_.rfind("Choose Files to Wipe out", 0), 0u);  // says what it is for
   EXPECT_EQ(frame_.list().ListKind, kind::kFileList);
   EXPECT_EQ(LastMessage(),
             "Wipe out ALL listed File(s) ?  Files will be erased\nfrom disk and can not be "

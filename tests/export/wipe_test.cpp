@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "export/registry_lists.h"
+#include "list/compare_files.h"
 #include "list/list_kinds.h"
 #include "platform/registry.h"
 #include "support/file_list.h"
@@ -221,6 +222,12 @@ TEST_F(WipeOutTest, SelectedRowsOnly) {
   EXPECT_FALSE(r.askShowErrors);
   EXPECT_TRUE(PathExists(a));
   EXPECT_FALSE(PathExists(b));
+  // The wiped row is marked as a file that is gone; the other keeps its icon.
+  const ListView& v = list.view();
+  for (int row = 0; row < v.RowCount(); ++row) {
+    const bool wiped = v.CellText(row, FileColumnOf(list)).find("/b") != std::string::npos;
+    EXPECT_EQ(v.Image(row) == kMissingFileImage, wiped) << v.CellText(row, 0);
+  }
 }
 
 TEST(WipeOutMessageTest, Texts) {

@@ -74,12 +74,13 @@ bool OpenFiles(QWidget* parent, DialogOptions& base, const DialogContext& contex
   auto* options = dynamic_cast<OpenFilesOptions*>(&base);
   if (options == nullptr) return false;
   QStringList chosen;
-  QString& selected = LastFilter(title, filter);
+  const QString caption = options->title.empty() ? title : ToQString(options->title);
+  QString& selected = LastFilter(caption, filter);
   if (several) {
-    chosen = QFileDialog::getOpenFileNames(parent, title, StartFolder(context, false), filter,
+    chosen = QFileDialog::getOpenFileNames(parent, caption, StartFolder(context, false), filter,
                                            &selected);
   } else {
-    const QString path = QFileDialog::getOpenFileName(parent, title, StartFolder(context, false),
+    const QString path = QFileDialog::getOpenFileName(parent, caption, StartFolder(context, false),
                                                       filter, &selected);
     if (!path.isEmpty()) chosen << path;
   }
