@@ -807,11 +807,80 @@ void Crawler::WaitForHost(const std::string& url) {
   hostTimes_[host] = std::chrono::steady_clock::now();
 }
 
-std::string Crawler::NextLocalName(const std::string& url) {
+namespace {
+
+// The extension a stored page without one gets from the answer's type.
+const char* ExtensionOfType(std::string type) {
+  type = ToLowerCopy(type.substr(0, type.find(';')));
+  while (!type.empty() && type.back() == ' ') type.pop_back();
+  static const std::pair<const char*, const char*> kTypes[] = {
+      {"text/html", ".html"},        {"application/xhtml+xml", ".html"},
+      {"text/plain", ".txt"},        {"text/css", ".css"},
+      {"text/javascript", ".js"},    {"application/javascript", ".js"},
+      {"application/json", ".json"}, {"text/xml", ".xml"},
+      {"application/xml", ".xml"},   {"application/pdf", ".pdf"},
+      {"image/png", ".png"},         {"image/jpeg", ".jpg"},
+      {"image/gif", ".gif"},         {"image/webp", ".webp"},
+      {"image/svg+xml", ".svg"},
+  };
+  for (const auto& [name, extension] : kTypes)
+    if (type == name) return extension;
+  return nullptr;
+}
+
+bool EndsWithFolded(std::string_view text, std::string_view tail) {
+  return text.size() >= tail.size() && EqualsFolded(text.substr(text.size() - tail.size()), tail);
+}
+
+// True when the address names a site's root or a folder: its path (without
+// query and fragment) is empty or ends in "/".
+bool NamesAFolder(std::string_view url) {
+  const std::size_t scheme = url.find("://");
+  if (scheme == std::string_view::npos) return false;
+  std::string_view rest = url.substr(scheme + 3);
+  rest = rest.substr(0, rest.find_first_of("?#"));
+  const std::size_t slash = rest.find('/');
+  return slash == std::string_view::npos || rest.back() == '/';
+}
+
+// True when the file name (behind the last "/") ends in an extension: a
+// "." and one to five letters and digits, at least one of them a letter.
+bool HasOwnExtension(std::string_view path) {
+  const std::string_view name = path.substr(path.rfind('/') + 1);
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return false;
+  const std::string_view ext = name.substr(dot + 1);
+  if (ext.empty() || ext.size() > 5) return false;
+  bool letter = false;
+  for (char c : ext) {
+    const bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!alpha && !(c >= '0' && c <= '9')) return false;
+    letter = letter || alpha;
+  }
+  return letter;
+}
+
+}  // namespace
+
+std::string Crawler::NextLocalName(const std::string& url, const InetRequest& request) {
   if (run_.kind == CrawlRunKind::kOnePage) return run_.saveFile;
   if (setup_.enumerativeNames) return NumberedFileName(run_.saveDirectory, setup_.baseFileName);
   std::string local, parent;
   BuildLocalFileName(run_.saveDirectory, local, &parent, url, 0, false);
+  // A page without an extension of its own (a site's root or a folder,
+  // named "127.0.0.1_8765" or "example.org", a path without one) gets the
+  // one of the answer's content type.
+  std::string type;
+  const char* extension =
+      request.Header("Content-Type", type) ? ExtensionOfType(type) : nullptr;
+  if (extension != nullptr && (NamesAFolder(url) || !HasOwnExtension(local))) {
+    if (EndsWithFolded(local, ".htm")) {
+      // The name's ".htm" was a guess: the type knows better.
+      if (std::string_view(extension) != ".html") local.replace(local.size() - 4, 4, extension);
+    } else if (!EndsWithFolded(local, extension)) {
+      local += extension;
+    }
+  }
   if (!FindFreeFileName(local, parent)) return {};
   return local;
 }
@@ -930,7 +999,7 @@ std::string Crawler::FetchItem(int row, const std::string& startUrl, int level,
     page.entry.level = level;
     page.entry.parent = url;
     if (setup_.saveFiles && SaveAllowed(url)) {
-      page.localName = NextLocalName(url);
+      page.localName = NextLocalName(url, request);
       if (page.localName.empty()) {
         // No free name: the page is read without being stored.
       } else {

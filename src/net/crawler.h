@@ -302,7 +302,7 @@ class Crawler {
   bool RobotsAllow(const std::string& url);
   void WaitForHost(const std::string& url);
   bool SaveAllowed(const std::string& url) const;
-  std::string NextLocalName(const std::string& url);
+  std::string NextLocalName(const std::string& url, const InetRequest& request);
   bool StopRequested() const;
   void ChooseProxy();
   void Status(const std::string& text);

@@ -424,6 +424,22 @@ TEST(CrawlerRun, SavesPagesWithTheirNamesAndTheCommentLine) {
     EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
 }
 
+TEST(CrawlerRun, AStoredPageWithoutExtensionGetsTheOneOfItsType) {
+  ScratchDir dir("crawltype");
+  CrawlRig rig;
+  rig.setup.saveFiles = true;
+  rig.setup.saveTarget = dir.Path("out");
+  rig.run.saveDirectory = dir.Path("out/");
+  std::filesystem::create_directories(rig.run.saveDirectory);
+  rig.Follow(SharedHttpServer().Url("/page"), 0);  // text/html, no extension
+  rig.Follow(SharedHttpServer().Url("/dir/"), 0);  // a folder, text/plain
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.Path("out")))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"dir.txt", "page.htm"}));
+}
+
 TEST(CrawlerRun, EnumerativeNamesNumberTheSavedPages) {
   ScratchDir dir("crawlenum");
   CrawlRig rig;
