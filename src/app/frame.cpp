@@ -365,6 +365,9 @@ static void PrepareListForSearch(MainList& list, const SearchOptions& o);
 
 void Frame::Start(const StartupState& startup) {
   startup_ = startup;
+  // Page folders of Read Internet File that a killed run left behind.
+  RemoveStalePageFolders(settings_.temporaryDir.empty() ? DetectSpecialFolders().temp
+                                                        : settings_.temporaryDir);
   driver_.currentFileText = startup.currentFileText;
   driver_.automationMode = startup.automationMode;
   auto post = [&](int m) { ui_.PostPrivateMessage(m, 0, 0); };

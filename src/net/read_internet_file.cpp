@@ -1,9 +1,13 @@
 #include "net/read_internet_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <vector>
@@ -37,6 +41,53 @@ InternetFileReader::~InternetFileReader() {
     if (s.state.compare_exchange_strong(running, kSlotStopRequested)) s.CloseSession();
   }
   Wait();
+  if (!folder_.empty()) RemovePageFolder(folder_);
+}
+
+namespace {
+
+// The files this command writes into its folder.
+constexpr const char* kPageFiles[] = {"tmpfile0.htm", "tmpfile1.htm"};
+constexpr char kFolderPrefix[] = "linktrawl-";
+
+}  // namespace
+
+void RemovePageFolder(const std::string& folder) {
+  // Only the command's own files go (a link is removed, never followed);
+  // a folder that holds anything else stays.
+  for (const char* name : kPageFiles) ::unlink(JoinPath(folder, name).c_str());
+  ::rmdir(folder.c_str());
+}
+
+int RemoveStalePageFolders(const std::string& tempRoot) {
+  DIR* dir = ::opendir(tempRoot.c_str());
+  if (dir == nullptr) return 0;
+  int removed = 0;
+  while (const dirent* e = ::readdir(dir)) {
+    // "linktrawl-PID-XXXXXX" of a process that is gone.
+    const std::string_view name = e->d_name;
+    if (name.rfind(kFolderPrefix, 0) != 0) continue;
+    const std::string_view rest = name.substr(std::strlen(kFolderPrefix));
+    const std::size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash > 9) continue;
+    long pid = 0;
+    bool digits = true;
+    for (char c : rest.substr(0, dash)) {
+      if (c < '0' || c > '9') digits = false;
+      pid = pid * 10 + (c - '0');
+    }
+    if (!digits || pid <= 0) continue;
+    // A process that still runs (or one not ours to ask about) keeps its folder.
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    const std::string folder = JoinPath(tempRoot, std::string(name));
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+      continue;
+    RemovePageFolder(folder);
+    if (::lstat(folder.c_str(), &st) != 0) ++removed;
+  }
+  ::closedir(dir);
+  return removed;
 }
 
 void InternetFileReader::Wait() {
@@ -48,7 +99,9 @@ std::string InternetFileReader::PrivateFolder(const std::string& root) {
     FileInfo info;
     if (StatPath(folder_, info) && info.type == FileType::kDirectory) return folder_;
   }
-  std::string templ = JoinPath(root, "linktrawl-XXXXXX");
+  // The process id in the name tells a later start whose folder it is.
+  std::string templ =
+      JoinPath(root, Format("%s%d-XXXXXX", kFolderPrefix, static_cast<int>(::getpid())));
   if (::mkdtemp(templ.data()) == nullptr) return {};
   folder_ = templ;
   return folder_;

@@ -55,6 +55,13 @@ class InternetFileReader {
   std::thread worker_;
 };
 
+// Removes the folder of fetched pages (its own files only; a folder that
+// holds anything else stays).
+void RemovePageFolder(const std::string& folder);
+// Removes the page folders in tempRoot that a process of this program left
+// behind when it was killed (their process is gone); the count removed.
+int RemoveStalePageFolders(const std::string& tempRoot);
+
 // Stop while transfers run ("Cancel current Download(s) ?"): every running
 // slot is cancelled and its session closed. False when the user said No.
 bool CancelTransfers(UiPort& ui, std::atomic<int>& operationCode);

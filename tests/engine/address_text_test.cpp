@@ -194,7 +194,7 @@ std::vector<Case> Cases() {
        {"https://x.example/caf\u00e9", "https://y.example/t"}},
       {"\"https://x.example/s\\ud83d\\ude00\"", {"https://x.example/s"}},
       {"http://host.example\\dir\\sub", {"http://host.example\\dir\\sub"}},  // no escape
-      {"http://host.example\\dir\\file", {"http://host.example\\dir"}},  // "\\f" is one
+      {"http://host.example\\dir\\file", {"http://host.example\\dir"}},      // "\\f" is one
       // Sentence punctuation at the end.
       {"Is it http://example.com/page? Yes.", {"http://example.com/page"}},
       {"http://example.com/?q=1", {"http://example.com/?q=1"}},

@@ -260,7 +260,8 @@ QWidget* OptionsDialog::BuildViewPage() {
   colourSwatch_->setFixedSize(28, 18);
   colourSwatch_->setFrameShape(QFrame::Box);
   colourSwatch_->setAutoFillBackground(true);
-  rowColour_->setToolTip("The colour of every second row; \"...\" picks it, the box beside shows it");
+  rowColour_->setToolTip(
+      "The colour of every second row; \"...\" picks it, the box beside shows it");
   connect(rowColour_, &QLineEdit::textChanged, this, &OptionsDialog::ShowColourSwatch);
   colourRow->addWidget(colourSwatch_);
   colourRow->addWidget(chooseColour_);
@@ -459,11 +460,10 @@ void OptionsDialog::ShowColourSwatch() {
   std::uint32_t value = 0;
   const bool ok = ParseColour(FromQString(rowColour_->text()), value);
   QPalette p = colourSwatch_->palette();
-  p.setColor(QPalette::Window, ok ? QColor(ColourRed(value), ColourGreen(value), ColourBlue(value))
-                                  : palette().color(QPalette::Window));
+  const QColor colour(ColourRed(value), ColourGreen(value), ColourBlue(value));
+  p.setColor(QPalette::Window, ok ? colour : palette().color(QPalette::Window));
   colourSwatch_->setPalette(p);
-  colourSwatch_->setToolTip(ok ? QColor(ColourRed(value), ColourGreen(value), ColourBlue(value)).name()
-                               : QString("not a colour"));
+  colourSwatch_->setToolTip(ok ? colour.name() : QString("not a colour"));
 }
 
 void OptionsDialog::UpdateEnabled() {

@@ -452,7 +452,8 @@ void MainWindow::BuildSearchBar() {
   kindCombo_->setObjectName("4802");
   for (int k = 1; k < kSearchForKinds; ++k)
     kindCombo_->addItem(QString::fromStdString(SearchForLabel(k, frame_.options()).substr(12)), k);
-  kindCombo_->setToolTip("What to search for; \"User\" searches the string of the box at its right");
+  kindCombo_->setToolTip(
+      "What to search for; \"User\" searches the string of the box at its right");
   userString_ = new QComboBox;
   userString_->setObjectName("4808");
   userString_->setEditable(true);
@@ -764,11 +765,13 @@ void MainWindow::RefreshCommandStates() {
   // addresses (never from the items of an item search).
   const bool noDomains = !frame_.list().sortedByColumn0 || InItemSearch();
   if (noDomains)
-    for (int id : {kCmdBuildDomains, kCmdToggleView, static_cast<int>(cmd::kRebuildDomains), kCmdDomainButton})
+    for (int id : {kCmdBuildDomains, kCmdToggleView, static_cast<int>(cmd::kRebuildDomains),
+                   kCmdDomainButton})
       if (QAction* a = action(id)) a->setEnabled(false);
   // A greyed-out domain command says why.
-  const char* why = InItemSearch() ? "Domains are built from addresses, not from the items of a search"
-                                   : "Sort by Url first (click the Url column header)";
+  const char* why = InItemSearch()
+                        ? "Domains are built from addresses, not from the items of a search"
+                        : "Sort by Url first (click the Url column header)";
   for (int id : {kCmdBuildDomains, kCmdToggleView}) {
     if (QAction* a = action(id)) {
       const QString tip = id == kCmdBuildDomains ? "Build domains" : "Toggle View";
