@@ -261,16 +261,16 @@ bool LooksLikeUrl(std::string_view text) {
 // address is not a script), else the escaped text.
 void AppendCellContent(std::string& out, std::string_view text, bool link) {
   if (text.empty()) {
-    out += "&nbsp;";
+    out += "&#160;";  // a non-breaking space, also in XML
     return;
   }
   if (link && !ScriptScheme(text)) {
     out += "<a href=\"";
     if (StartsWith(text, "www.")) out += "http://";
     AppendEscaped(out, text);
-    out += "\">\r\n";
+    out += "\">";
     AppendEscaped(out, text);
-    out += "</A>";
+    out += "</a>";
     return;
   }
   AppendEscaped(out, text);
@@ -332,7 +332,25 @@ long long CellNumber(std::string_view text) {
   return n;
 }
 
-constexpr std::string_view kHeaderFont = "<font color=\"#FFFFFF\" size=\"4\">";
+// The report's look: the page, link, header and row colours of the
+// original layout, as CSS.
+constexpr std::string_view kReportStyle =
+    "<style>\r\n"
+    "body { background-color: #fff8dc; }\r\n"
+    "a:link { color: #0000ff; text-decoration: none; }\r\n"
+    "a:visited { color: #c000c0; text-decoration: none; }\r\n"
+    "a:hover { color: #000000; text-decoration: none; }\r\n"
+    "table { border-collapse: collapse; }\r\n"
+    "th, td { border: 1px solid #808080; padding: 1px; text-align: left; }\r\n"
+    "th { color: #ffffff; font-size: large; font-weight: normal; }\r\n"
+    "tr.head { background-color: #8fbc8f; }\r\n"
+    "tr.odd { background-color: #c0dcc0; }\r\n"
+    "tr.even { background-color: #ffffd0; }\r\n"
+    ".domain { width: 84%; }\r\n"
+    ".hits { width: 16%; text-align: right; }\r\n"
+    "td.hits { font-weight: bold; }\r\n"
+    "p.count { font-size: smaller; font-style: italic; }\r\n"
+    "</style>\r\n";
 
 // ---------------------------------------------------------------- the dialogs
 
@@ -533,27 +551,28 @@ int SaveListHtml(const ExportSource& src, const ExportSettings& s, const SaveTar
     });
   }
 
+  // Well-formed HTML (also readable as XML): every element closed, the
+  // look of the report in one style sheet.
   std::string out;
-  out += "<meta http-equiv=\"content-type\" content=\"text/html;charset=";
-  out += utf8 ? "utf-8" : "iso-8859-1";
-  out += "\">\r\n";
-  out += "<meta name=\"generator\" content=\"Linktrawl v2.5\">\r\n";
-  out += "<HTML>\r\n<HEAD><TITLE>";
+  out += "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n";
+  out += utf8 ? "<meta charset=\"utf-8\" />\r\n"
+              : "<meta http-equiv=\"content-type\" "
+                "content=\"text/html; charset=iso-8859-1\" />\r\n";
+  out += "<meta name=\"generator\" content=\"Linktrawl " LT_VERSION "\" />\r\n";
+  out += "<title>";
   AppendEscaped(out, ReportTitle(src.listCode));
-  out += "</TITLE></HEAD>\r\n";
-  out += "<BODY BGCOLOR=\"#fff8dc\">\r\n";
-  out += "<STYLE> A:link {color:\"#0000FF\"; TEXT-DECORATION:\"none\"}\r\n";
-  out += "        A:visited {color:\"#C000C0\"; TEXT-DECORATION:\"none\"}\r\n";
-  out += "        A:hover {color:\"#000000\"; TEXT-DECORATION:\"none\"}\r\n";
-  out += "</STYLE>\r\n";
+  out += "</title>\r\n";
+  out += kReportStyle;
+  out += "</head>\r\n<body>\r\n";
   if (withHead) {
-    out += "<B>Date: " + Escaped(ReportDate(std::time(nullptr))) + "</B><BR>\r\n";
-    if (withFiles) out += "<B>File(s): " + Escaped(src.description) + "</B><BR>\r\n";
-    if (withSearch) out += "<B>Search string: \"" + Escaped(src.searchString) + "\"</B><BR>\r\n";
-    out += "<BR>\r\n";
+    out += "<p><b>Date: " + Escaped(ReportDate(std::time(nullptr))) + "</b><br />\r\n";
+    if (withFiles) out += "<b>File(s): " + Escaped(src.description) + "</b><br />\r\n";
+    if (withSearch)
+      out += "<b>Search string: \"" + Escaped(src.searchString) + "\"</b><br />\r\n";
+    out += "</p>\r\n";
   }
-  out += Format("<TABLE BORDER=1 CELLPADDING=1 %s CELLSPACING=0 >\r\n",
-                ncols > 1 && !src.domainView ? "width=\"100%\"" : "width=\"80%\"");
+  out += Format("<table style=\"width: %s\">\r\n",
+                ncols > 1 && !src.domainView ? "100%" : "80%");
   file.Write(out);
 
   auto isHits = [&captions](int i) { return StartsWith(captions[i], "H"); };
@@ -561,6 +580,7 @@ int SaveListHtml(const ExportSource& src, const ExportSettings& s, const SaveTar
   const int hitsColumn =
       src.domainView ? static_cast<int>(std::find(cols.begin(), cols.end(), 1) - cols.begin())
                      : ncols;
+  const char* firstCell = src.domainView ? "<td class=\"domain\">" : "<td>";
   long long hits = 0;
   int rows = 0;
   std::vector<std::string> texts(cols.size());
@@ -575,58 +595,53 @@ int SaveListHtml(const ExportSource& src, const ExportSettings& s, const SaveTar
       if (empty) return;
       out.clear();
       if (rows == 0) {
-        out += "<TR BGCOLOR=\"#8fbc8f\">\r\n";
-        out += src.domainView ? "<TD WIDTH=84%>" : "<TD>";
-        out += kHeaderFont;
+        out += "<tr class=\"head\">\r\n";
+        out += src.domainView ? "<th class=\"domain\">" : "<th>";
         AppendEscaped(out, captions[0]);
+        out += "</th>\r\n";
         if (multi) {
-          out += "</TD></font>\r\n";
           for (int i = 1; i < ncols; ++i) {
-            out += isHits(i) ? "<TD WIDTH=16% align=right>" : "<TD>";
-            out += kHeaderFont;
+            out += isHits(i) ? "<th class=\"hits\">" : "<th>";
             AppendEscaped(out, captions[i]);
-            out += "</TD></font>\r\n";
+            out += "</th>\r\n";
           }
-          out += "</TR>\r\n";
-        } else {
-          out += "</font></TD></TR>\r\n";
         }
+        out += "</tr>\r\n";
       }
       ++rows;
-      out += rows % 2 == 1 ? "<TR BGCOLOR=\"#C0DCC0\">\r\n" : "<TR BGCOLOR=\"#FFFFD0\">\r\n";
-      out += src.domainView ? "<TD WIDTH=84%>" : "<TD>";
+      out += rows % 2 == 1 ? "<tr class=\"odd\">\r\n" : "<tr class=\"even\">\r\n";
+      out += firstCell;
       AppendCellContent(out, texts[0], leadIsUrl || LooksLikeUrl(texts[0]));
       if (multi) {
-        out += "</TD>\r\n";
+        out += "</td>\r\n";
         for (int i = 1; i < ncols; ++i) {
           if (isHits(i)) {
-            out += "<TD WIDTH=16% align=right><b>";
+            out += "<td class=\"hits\">";
             AppendCellContent(out, texts[i], false);
-            out += "</TD></b>\r\n";
           } else {
-            out += "<TD>";
+            out += "<td>";
             AppendCellContent(out, texts[i], LooksLikeUrl(texts[i]));
-            out += "</TD>\r\n";
           }
+          out += "</td>\r\n";
         }
       } else {
-        out += "<br>\r\n";
+        out += "<br />\r\n";
         for (int i = 1; i < ncols; ++i) {
           AppendEscaped(out, texts[i]);
-          out += "<br>\r\n";
+          out += "<br />\r\n";
         }
-        out += "</TD>\r\n";
+        out += "</td>\r\n";
       }
-      out += "</TR>\r\n";
+      out += "</tr>\r\n";
       if (hitsColumn < ncols) hits += CellNumber(texts[hitsColumn]);
       file.Write(out);
     });
   }
 
-  out = "</TABLE>\r\n<P><HR>\r\n";
-  out += Format("<I><FONT SIZE=-1>Number of Items: %d\r\n", rows);
-  if (hits > 0) out += Format("<BR>\r\nTotal number of hits: %lld\r\n", hits);
-  out += "</BODY></HTML>";
+  out = "</table>\r\n<hr />\r\n";
+  out += Format("<p class=\"count\">Number of Items: %d", rows);
+  if (hits > 0) out += Format("<br />\r\nTotal number of hits: %lld", hits);
+  out += "</p>\r\n</body>\r\n</html>\r\n";
   file.Write(out);
   return FinishSave(file, rows, t, nullptr, ui);
 }

@@ -65,14 +65,14 @@ TEST_F(ProgramTest, FilesToHtmlReport) {
   const std::string one = (dir_ / "docs/one.html").string();
   const RunResult r = RunProgram(dir_, {one, "docs/two.txt", "-saveh2", "-"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("charset=utf-8"), std::string::npos);
-  EXPECT_NE(r.out.find("<a href=\"https://b.example/x?y=1\">\r\nhttps://b.example/x?y=1</A>"),
+  EXPECT_NE(r.out.find("charset=\"utf-8\""), std::string::npos);
+  EXPECT_NE(r.out.find("<a href=\"https://b.example/x?y=1\">https://b.example/x?y=1</a>"),
             std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("ftp://files.example/pub/f.zip"), std::string::npos);
-  EXPECT_NE(r.out.find("Number of Items: 4\r\n"), std::string::npos);
+  EXPECT_NE(r.out.find("Number of Items: 4</p>"), std::string::npos);
   EXPECT_EQ(r.out.find("<script>"), std::string::npos);
-  EXPECT_EQ(r.out.substr(r.out.size() - 14), "</BODY></HTML>");
+  EXPECT_EQ(r.out.substr(r.out.size() - 9), "</html>\r\n");
 }
 
 TEST_F(ProgramTest, StandardInputThroughAPipe) {

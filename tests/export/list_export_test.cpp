@@ -262,32 +262,33 @@ TEST_F(ListExportTest, HtmlReportHasTheFixedLayout) {
   src_.listCode = kListTestStatus;  // no date lines
   const std::string path = Path("list.htm");
   EXPECT_EQ(SaveListHtml(src_, Columns("0"), {path, false, false}, ui_), 2);
-  EXPECT_EQ(Get(path),
-            "<meta http-equiv=\"content-type\" content=\"text/html;charset=utf-8\">\r\n"
-            "<meta name=\"generator\" content=\"Linktrawl v2.5\">\r\n"
-            "<HTML>\r\n<HEAD><TITLE>Test Url Status</TITLE></HEAD>\r\n"
-            "<BODY BGCOLOR=\"#fff8dc\">\r\n"
-            "<STYLE> A:link {color:\"#0000FF\"; TEXT-DECORATION:\"none\"}\r\n"
-            "        A:visited {color:\"#C000C0\"; TEXT-DECORATION:\"none\"}\r\n"
-            "        A:hover {color:\"#000000\"; TEXT-DECORATION:\"none\"}\r\n"
-            "</STYLE>\r\n"
-            "<TABLE BORDER=1 CELLPADDING=1 width=\"100%\" CELLSPACING=0 >\r\n"
-            "<TR BGCOLOR=\"#8fbc8f\">\r\n"
-            "<TD><font color=\"#FFFFFF\" size=\"4\">URL</TD></font>\r\n"
-            "<TD WIDTH=16% align=right><font color=\"#FFFFFF\" size=\"4\">Hits</TD></font>\r\n"
-            "</TR>\r\n"
-            "<TR BGCOLOR=\"#C0DCC0\">\r\n"
-            "<TD><a href=\"http://a.com/\">\r\nhttp://a.com/</A></TD>\r\n"
-            "<TD WIDTH=16% align=right><b>3</TD></b>\r\n"
-            "</TR>\r\n"
-            "<TR BGCOLOR=\"#FFFFD0\">\r\n"
-            "<TD><a href=\"plain\">\r\nplain</A></TD>\r\n"
-            "<TD WIDTH=16% align=right><b>&nbsp;</TD></b>\r\n"
-            "</TR>\r\n"
-            "</TABLE>\r\n"
-            "<P><HR>\r\n"
-            "<I><FONT SIZE=-1>Number of Items: 2\r\n"
-            "</BODY></HTML>");
+  const std::string html = Get(path);
+  const std::string head =
+      "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"utf-8\" />\r\n"
+      "<meta name=\"generator\" content=\"Linktrawl " LT_VERSION "\" />\r\n"
+      "<title>Test Url Status</title>\r\n<style>\r\n";
+  EXPECT_EQ(html.substr(0, head.size()), head);
+  const std::string body =
+      "</style>\r\n</head>\r\n<body>\r\n"
+      "<table style=\"width: 100%\">\r\n"
+      "<tr class=\"head\">\r\n<th>URL</th>\r\n<th class=\"hits\">Hits</th>\r\n</tr>\r\n"
+      "<tr class=\"odd\">\r\n"
+      "<td><a href=\"http://a.com/\">http://a.com/</a></td>\r\n"
+      "<td class=\"hits\">3</td>\r\n"
+      "</tr>\r\n"
+      "<tr class=\"even\">\r\n"
+      "<td><a href=\"plain\">plain</a></td>\r\n"
+      "<td class=\"hits\">&#160;</td>\r\n"
+      "</tr>\r\n"
+      "</table>\r\n"
+      "<hr />\r\n"
+      "<p class=\"count\">Number of Items: 2</p>\r\n"
+      "</body>\r\n</html>\r\n";
+  ASSERT_GE(html.size(), body.size());
+  EXPECT_EQ(html.substr(html.size() - body.size()), body);
+  // The colours of the layout are in the style sheet.
+  for (const char* colour : {"#fff8dc", "#8fbc8f", "#c0dcc0", "#ffffd0", "#0000ff", "#c000c0"})
+    EXPECT_NE(html.find(colour), std::string::npos) << colour;
   EXPECT_TRUE(ui_.messages().empty());
 }
 
@@ -314,13 +315,13 @@ TEST_F(ListExportTest, HtmlVariants) {
        false,
        "1;-++-;;",
        "<*.htm>",
-       {"<TD>javascript:alert(1)</TD>", "&lt;script&gt;alert(1)&lt;/script&gt;",
-        "<TD> JavaScript:x</TD>", "a &amp; &#39;b&#39;",
-        "<a href=\"http://www.example.com\">\r\nwww.example.com</A>", "<TD>data:text/html,x</TD>",
-        "<TD>vbscript:msgbox</TD>", "<a href=\"http://a.com/?a=1&amp;b=&quot;2&quot;\">",
-        "<TD>note</TD>", "<TD><a href=\"http://b.com/\">\r\nhttp://b.com/</A></TD>",
-        "<B>File(s): &lt;*.htm&gt;</B><BR>\r\n<BR>\r\n", "charset=utf-8",
-        "<TD>JAVASCRIPT://example.com/%0Aalert(1)</TD>", "<TD> \tjava\tscript://x.com/</TD>"},
+       {"<td>javascript:alert(1)</td>", "&lt;script&gt;alert(1)&lt;/script&gt;",
+        "<td> JavaScript:x</td>", "a &amp; &#39;b&#39;",
+        "<a href=\"http://www.example.com\">www.example.com</a>", "<td>data:text/html,x</td>",
+        "<td>vbscript:msgbox</td>", "<a href=\"http://a.com/?a=1&amp;b=&quot;2&quot;\">",
+        "<td>note</td>", "<td><a href=\"http://b.com/\">http://b.com/</a></td>",
+        "<b>File(s): &lt;*.htm&gt;</b><br />\r\n</p>\r\n", "charset=\"utf-8\"",
+        "<td>JAVASCRIPT://example.com/%0Aalert(1)</td>", "<td> \tjava\tscript://x.com/</td>"},
        {"<script>", "href=\"javascript", "href=\" JavaScript", "href=\"data", "href=\"vbscript",
         "href=\"JAVASCRIPT", "href=\" \tjava"}},
       {"single cell per row",
@@ -329,19 +330,19 @@ TEST_F(ListExportTest, HtmlVariants) {
        false,
        "0;-++-;;",
        "",
-       {"<TD><font color=\"#FFFFFF\" size=\"4\">URL</font></TD></TR>\r\n",
-        "<TD><a href=\"http://a.com/\">\r\nhttp://a.com/</A><br>\r\nT1<br>\r\n</TD>\r\n</TR>\r\n",
-        "width=\"100%\""},
-       {"File(s):", "Title</TD>"}},
+       {"<tr class=\"head\">\r\n<th>URL</th>\r\n</tr>\r\n",
+        "<td><a href=\"http://a.com/\">http://a.com/</a><br />\r\nT1<br />\r\n</td>\r\n</tr>\r\n",
+        "width: 100%"},
+       {"File(s):", "Title</th>"}},
       {"domain view with hits",
        {"Domain", "Hits", "Rate"},
        {{"http://a.com", "5"}, {"http://b.com", "1.007"}},
        true,
        "0;-++-;;",
        "",
-       {"width=\"80%\"", "<TD WIDTH=84%><font color=\"#FFFFFF\" size=\"4\">Domain</TD></font>",
-        "<TD WIDTH=84%><a href=\"http://a.com\">", "<TD WIDTH=16% align=right><b>5</TD></b>",
-        "Number of Items: 2\r\n<BR>\r\nTotal number of hits: 1012\r\n</BODY></HTML>"},
+       {"width: 80%", "<th class=\"domain\">Domain</th>",
+        "<td class=\"domain\"><a href=\"http://a.com\">", "<td class=\"hits\">5</td>",
+        "Number of Items: 2<br />\r\nTotal number of hits: 1012</p>\r\n</body>\r\n</html>"},
        {}},
       {"latin-1 cell",
        {"URL", "Title"},
@@ -350,7 +351,7 @@ TEST_F(ListExportTest, HtmlVariants) {
        "1;-++-;;",
        "",
        {"charset=iso-8859-1", "caf\xe9"},
-       {"charset=utf-8"}},
+       {"charset=\"utf-8\""}},
       {"latin-1 description",
        {"URL", "Title"},
        {{"http://a.com/", "caf\xc3\xa9"}},
@@ -392,10 +393,9 @@ TEST_F(ListExportTest, HtmlHeadOfTheMainListHasDateAndSearch) {
   const std::string path = Path("report.htm");
   ASSERT_EQ(SaveListHtml(src_, Columns("1"), {path, false, false}, ui_), 1);
   const std::regex head(
-      "</STYLE>\r\n<B>Date: [A-Z][a-z]{2}, [A-Z][a-z]{2} [0-9]{1,2}, [0-9]{2}:[0-9]{2}, "
-      "[0-9]{4}</B><BR>\r\n<B>File\\(s\\): C:/x/\\*\\.htm</B><BR>\r\n"
-      "<B>Search string: \"a&lt;b\"</B><BR>\r\n<BR>\r\n<TABLE BORDER=1 CELLPADDING=1 "
-      "width=\"80%\" CELLSPACING=0 >");
+      "<body>\r\n<p><b>Date: [A-Z][a-z]{2}, [A-Z][a-z]{2} [0-9]{1,2}, [0-9]{2}:[0-9]{2}, "
+      "[0-9]{4}</b><br />\r\n<b>File\\(s\\): C:/x/\\*\\.htm</b><br />\r\n"
+      "<b>Search string: \"a&lt;b\"</b><br />\r\n</p>\r\n<table style=\"width: 80%\">");
   EXPECT_TRUE(std::regex_search(Get(path), head)) << Get(path);
 }
 
@@ -469,7 +469,7 @@ TEST_F(ListExportTest, DashWritesEveryFormatToStandardOutput) {
   } cases[] = {
       {SaveListText, "http://a.com/\r\n  A\r\n"},
       {SaveListCsv, "http://a.com/;A\r\n"},
-      {SaveListHtml, "<TD>A</TD>\r\n</TR>\r\n</TABLE>"},
+      {SaveListHtml, "<td>A</td>\r\n</tr>\r\n</table>"},
   };
   for (const Case& c : cases) {
     const std::string captured = Path("stdout.txt");
