@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <string>
 #include <tuple>
@@ -108,6 +109,12 @@ TEST(ParseDialogs, ParseTextControls) {
   Named<QCheckBox>(&dialog, "spacesD")->setChecked(true);
   EXPECT_FALSE(Named<QCheckBox>(&dialog, "entireLineD")->isChecked());
   EXPECT_FALSE(Named<QLineEdit>(&dialog, "startsAfterD")->isEnabled());
+  // The greyed-out box says why.
+  EXPECT_TRUE(
+      Named<QLineEdit>(&dialog, "startsAfterD")->toolTip().contains("\"Spaces\" is ticked"));
+  // Help opens the help page beside the dialog.
+  Button(&dialog, "&Help")->click();
+  EXPECT_NE(dialog.findChild<QDialog*>("helpwindow"), nullptr);
   Named<QLineEdit>(&dialog, "startLine")->setText("12");
   Button(&dialog, "One Record per Line")->setChecked(true);
   ParseTextOptions o;

@@ -5,8 +5,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
 #include <utility>
 
 #include "app/qt/qt_text.h"
@@ -88,6 +92,28 @@ QHBoxLayout* OkCancelRow(QDialog* dialog, QPushButton** ok) {
   QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
   if (ok != nullptr) *ok = okButton;
   return row;
+}
+
+QDialog* ShowHelpWindow(QWidget* parent, const QString& anchor) {
+  // A window of its own beside its parent (not modal), with a Close
+  // button; Esc closes it too, and it closes with its parent.
+  auto* help = new QDialog(parent, Qt::Window);
+  help->setObjectName("helpwindow");
+  help->setAttribute(Qt::WA_DeleteOnClose);
+  help->setWindowTitle("Linktrawl Help");
+  auto* browser = new QTextBrowser;
+  browser->setObjectName("helptext");
+  browser->setOpenExternalLinks(true);
+  browser->setSource(QUrl("qrc:/help/linktrawl.html"));
+  if (!anchor.isEmpty()) browser->scrollToAnchor(anchor);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, help, &QDialog::close);
+  auto* layout = new QVBoxLayout(help);
+  layout->addWidget(browser);
+  layout->addWidget(buttons);
+  help->resize(760, 640);
+  help->show();
+  return help;
 }
 
 }  // namespace lt::qt

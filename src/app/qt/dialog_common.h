@@ -73,4 +73,8 @@ QCheckBox* NewNamedCheck(QWidget* parent, const QString& text, const QString& na
 // row that accepts or rejects `dialog`; `ok`, when given, gets the button.
 QHBoxLayout* OkCancelRow(QDialog* dialog, QPushButton** ok = nullptr);
 
+// The help page in a window of its own (Close button, Esc), scrolled to
+// `anchor` when one is given; it goes when it is closed or its parent goes.
+QDialog* ShowHelpWindow(QWidget* parent, const QString& anchor);
+
 }  // namespace lt::qt

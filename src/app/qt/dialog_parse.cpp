@@ -242,7 +242,11 @@ ParseTextDialog::ParseTextDialog(QWidget* parent) : QDialog(parent) {
   connect(save, &QPushButton::clicked, this, &ParseTextDialog::SaveAs);
   connect(load, &QPushButton::clicked, this, &ParseTextDialog::Load);
   connect(helpButton, &QPushButton::clicked, this, [this] {
-    if (help) help();
+    if (help) {
+      help();
+    } else {
+      ShowHelpWindow(this, "parsetext");
+    }
   });
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -354,8 +358,14 @@ void ParseTextDialog::Load() {
 }
 
 void ParseTextDialog::UpdateEnabled() {
-  for (std::size_t c = 0; c < kParseColumns; ++c)
-    startsAfter_[c]->setEnabled(!spaces_[c]->isChecked());
+  for (std::size_t c = 0; c < kParseColumns; ++c) {
+    const bool own = !spaces_[c]->isChecked();
+    startsAfter_[c]->setEnabled(own);
+    // A greyed-out box says why.
+    startsAfter_[c]->setToolTip(own ? "The text this column's value starts after"
+                                    : "\"Spaces\" is ticked: this column starts after a "
+                                      "blank. Untick it to give a text of your own");
+  }
 }
 
 }  // namespace lt::qt

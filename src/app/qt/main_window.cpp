@@ -55,6 +55,7 @@
 #include <set>
 
 #include "app/qt/commands.h"
+#include "app/qt/dialog_common.h"
 #include "list/html_tags.h"
 #include "app/qt/crawler_window.h"
 #include "app/qt/dialog_crawler.h"
@@ -1757,22 +1758,7 @@ void MainWindow::ChoosePrinterFont() {
 }
 
 void MainWindow::ShowHelp() {
-  // A window of its own beside the list (not modal), with a Close button;
-  // Esc closes it too, and it closes with the program.
-  auto* help = new QDialog(this, Qt::Window);
-  help->setObjectName("helpwindow");
-  help->setAttribute(Qt::WA_DeleteOnClose);
-  help->setWindowTitle("Linktrawl Help");
-  auto* browser = new QTextBrowser;
-  browser->setOpenExternalLinks(true);
-  browser->setSource(QUrl("qrc:/help/linktrawl.html"));
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
-  connect(buttons, &QDialogButtonBox::rejected, help, &QDialog::close);
-  auto* layout = new QVBoxLayout(help);
-  layout->addWidget(browser);
-  layout->addWidget(buttons);
-  help->resize(760, 640);
-  help->show();
+  ShowHelpWindow(this, QString());
 }
 
 void MainWindow::ShowAbout() {
