@@ -122,13 +122,16 @@ void Generator::AlphabeticRun() {
   std::string base = from_;
   if (base.size() < cur.size()) base.resize(cur.size(), ' ');
 
-  const std::string first = Url(RightAligned(from_, n));
+  // The first value is tested like every later one: its own characters
+  // (the prefix, middle text and suffix are no part of the run), so "aa"
+  // with the allowed characters "abc" starts the run.
+  const std::string firstVarying = RightAligned(from_, n);
   bool firstAllowed = true;
   if (allowedTest_) {
-    firstAllowed = std::all_of(first.begin(), first.end(),
+    firstAllowed = std::all_of(firstVarying.begin(), firstVarying.end(),
                                [&](char ch) { return allowed_[Byte(ch)]; });
   }
-  if (!fromChanged_ && firstAllowed && !Add(first)) return;
+  if (!fromChanged_ && firstAllowed && !Add(Url(firstVarying))) return;
 
   const int d = std::max(1, static_cast<int>(GenerateStep(o_.step) & 0xFF));
   const auto varying = [&] { return RightAligned(cur, n); };

@@ -86,8 +86,11 @@ TEST_F(GenerateUrlsTest, RunsInOrder) {
       {"shorter From gets blanks", Opt("a", "bb"), -1, {" a", "b ", "a!", "b!", "a\""}, nullptr},
       {"only these", Only(Opt("aa", "cc"), "ac"), 4, {"aa", "ca", "ac", "cc"}, "cc"},
       {"From raised to allowed", Only(Opt("ba", "cc"), "ac"), 2, {"ca", "cc"}, "cc"},
-      {"first row needs allowed prefix", Only(Opt("a", "c", "1", "x"), "abc"), 2, {"xb", "xc"},
+      // The prefix is no part of the run: the first value counts like the rest.
+      {"first row with a prefix", Only(Opt("a", "c", "1", "x"), "abc"), 3, {"xa", "xb", "xc"},
        "xc"},
+      {"only from the start", Only(Opt("aa", "cc", "1", "http://"), "abc"), 9,
+       {"http://aa", "http://ba", "http://ca"}, "http://cc"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -180,6 +183,11 @@ TEST_F(GenerateUrlsTest, SameOccurrenceGivesRearrangementsOnly) {
   EXPECT_EQ(std::set<std::string>(again.begin(), again.end()),
             (std::set<std::string>{"<aab>", "<aba>", "<baa>"}));
   EXPECT_EQ(again.size(), 3u);
+
+  // One letter twice has one arrangement: itself.
+  o.from = "aa";
+  Run(o);
+  EXPECT_EQ(Rows(), Strings{"<aa>"});
 }
 
 TEST_F(GenerateUrlsTest, ContinueQuestionAnsweredNoStops) {
