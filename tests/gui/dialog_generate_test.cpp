@@ -154,16 +154,20 @@ TEST_F(DateDialogTest, ButtonsDoTheirWork) {
   DatePatternOptions in;
   in.dateText = "2011/03/01, 00:00:00";
   in.unit = 3;
-  in.patterns = "%d %b\r\n\r\nplain\r\n";
+  in.patterns = "%d %b\r\n\r\nplain\r\n[Read from ldate.txt]\r\n";
   dialog.Fill(in);
   auto* date = Named<QLineEdit>(&dialog, "dateText");
+  auto* results = Named<QPlainTextEdit>(&dialog, "results");
 
+  // A step generates for the new date at once.
   Named<QToolButton>(&dialog, "stepDown")->click();
   EXPECT_EQ(date->text(), "2011/02/28, 00:00:00");
+  EXPECT_EQ(results->toPlainText(), "28 Feb\n\nplain\n[Read from ldate.txt]\n");
 
   Named<QPushButton>(&dialog, "generate")->click();
-  EXPECT_EQ(Named<QPlainTextEdit>(&dialog, "results")->toPlainText(), "28 Feb\n\nplain\n");
+  EXPECT_EQ(results->toPlainText(), "28 Feb\n\nplain\n[Read from ldate.txt]\n");
 
+  // The bracketed note of the pattern file is no search string.
   std::vector<std::string> copied;
   dialog.SetSearchBoxSink([&](const std::vector<std::string>& lines) { copied = lines; });
   Named<QPushButton>(&dialog, "copyToSearchBox")->click();
@@ -176,6 +180,7 @@ TEST_F(DateDialogTest, ButtonsDoTheirWork) {
   EXPECT_TRUE(patterns->isHidden());
   emit calendar->clicked(QDate(2020, 2, 29));
   EXPECT_EQ(date->text(), "2020/02/29, 00:00:00");
+  EXPECT_TRUE(results->toPlainText().startsWith("29 Feb"));
   EXPECT_TRUE(calendar->isHidden());
   EXPECT_FALSE(patterns->isHidden());
 }

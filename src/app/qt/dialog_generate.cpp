@@ -306,10 +306,23 @@ void DatePatternDialog::Step(bool up) {
   Collect();
   StepDatePattern(current_, up);
   ShowDateText();
+  GenerateClicked();  // the results always belong to the date shown
 }
 
 void DatePatternDialog::CopyClicked() {
-  if (sink_) sink_(SearchBoxLines(ToCrLf(results_)));
+  if (!sink_) return;
+  // A bracketed note among the patterns ("[Read from ldate.txt]") comes out
+  // unchanged; it is no search string.
+  const QStringList patterns = patterns_->toPlainText().split('\n');
+  const QStringList results = results_->toPlainText().split('\n');
+  QStringList kept;
+  for (int i = 0; i < results.size(); ++i) {
+    const QString line = results[i].trimmed();
+    const bool note = line.startsWith('[') && line.endsWith(']') && i < patterns.size() &&
+                      patterns[i].trimmed() == line;
+    if (!note) kept << results[i];
+  }
+  sink_(SearchBoxLines(FromQString(kept.join("\r\n"))));
 }
 
 void DatePatternDialog::ToggleCalendar() {
@@ -331,6 +344,7 @@ void DatePatternDialog::DayChosen(const QDate& date) {
   ShowDateText();
   calendar_->hide();
   patterns_->show();
+  GenerateClicked();  // the results always belong to the date shown
 }
 
 }  // namespace lt::qt
