@@ -261,6 +261,11 @@ TEST(ListToolDialogs, ReplaceLabelsFollowTheMode) {
     EXPECT_EQ(Named<QLabel>(&dialog, "withLabel")->text(), c.withLabel);
     EXPECT_EQ(Named<QLineEdit>(&dialog, "with")->isEnabled(), *c.withLabel != '\0');
   }
+  // Where a mode's meaning is not plain from its labels, the controls say it.
+  Button(&dialog, "&Append")->click();
+  EXPECT_TRUE(Button(&dialog, "From &left")->toolTip().contains("in front"));
+  Button(&dialog, "Cut ou&t")->click();
+  EXPECT_TRUE(Named<QLineEdit>(&dialog, "find")->toolTip().contains("both texts included"));
 }
 
 TEST(ListToolDialogs, ReplaceOnlyAtEdgeFollowsSideAndMode) {

@@ -480,6 +480,16 @@ void ReplaceDialog::UpdateControls() {
   keepDelimiter_->setEnabled(mode == Replace::kCutOff);
   copyFirstWord_->setEnabled(mode == Replace::kAppend);
   toOppositeSide_->setEnabled(mode == Replace::kAppend && copyFirstWord_->isChecked());
+  // What the sides and the texts mean in this mode, said where they are set.
+  const bool append = mode == Replace::kAppend;
+  fromLeft_->setToolTip(append ? "Append: the text goes in front of each entry "
+                                 "(Append ticks this side when none is chosen)"
+                               : QString());
+  fromRight_->setToolTip(append ? "Append: the text goes at the end of each entry" : QString());
+  find_->setToolTip(mode == Replace::kCutOut
+                        ? "Cut out removes from this text to the end of the second one, "
+                          "both texts included"
+                        : QString());
 }
 
 // ---------------------------------------------------------------- RENAMEDLG
