@@ -160,9 +160,10 @@ CompareResult CompareFileList(MainList& list, const CompareOptions& o, bool refr
     if (!found) {
       ++result.missing;
       if (refresh) {
+        // A file found gone counts once, on the run that finds it gone.
+        if (view.Image(row) != kMissingFileImage) ++result.counted;
         view.SetImage(row, kMissingFileImage);
         view.SetState(row, kRowSelected, kRowSelected);
-        ++result.counted;
         ++row;
         continue;
       }

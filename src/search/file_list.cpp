@@ -363,7 +363,17 @@ void SearchDriver::NewFileListFromTextFile(const std::string& path) {
   std::string line;
   bool cut = false;
   auto flush = [&] {
-    if (!line.empty()) list_.AddListItem(line, {}, 0);
+    if (!line.empty()) {
+      // A file that is there shows its date and size at once, as a chosen
+      // file does; any other line stays a bare row.
+      FileInfo info;
+      if (StatPath(line, info, true) && info.type != FileType::kDirectory) {
+        AddFileRow(line, info);
+      } else {
+        list_.pendingColumnText.fill({});
+        list_.AddListItem(line, {}, 0);
+      }
+    }
     line.clear();
     cut = false;
   };

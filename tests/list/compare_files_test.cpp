@@ -179,6 +179,14 @@ TEST_F(CompareFilesTest, RefreshWritesSelectsAndMarks) {
   EXPECT_EQ(list.view().Image(3), kMissingFileImage);
   EXPECT_EQ(LastMessage(), "3 Item(s) modified !");
   EXPECT_EQ(list.operationCode.load(), 0);
+
+  // Run again: nothing changed on the disk, and the file already found gone
+  // does not count again (it stays marked and selected).
+  const CompareResult again = Run(CompareOptions{}, true);
+  EXPECT_EQ(again.counted, 0);
+  EXPECT_EQ(Selected(), (Strings{"/gone"}));
+  EXPECT_EQ(list.view().Image(3), kMissingFileImage);
+  EXPECT_EQ(LastMessage(), "No items modified !");
 }
 
 TEST_F(CompareFilesTest, RefreshWithoutChangesSelectsNothing) {

@@ -253,9 +253,18 @@ TEST_F(FileListTest, ListsFromFilesAndFromATextFile) {
   EXPECT_EQ(FindListItem(list_.view(), std::string(1023, 'z'), -1) >= 0, true);
   EXPECT_EQ(list_.view().NextWithState(-1, kRowSelected), 0);
 
+  // A listed file that is there shows its date and size at once.
+  driver_.NewFileListFromTextFile(Write("with_a.txt", a + "\n/not/there\n"));
+  ASSERT_EQ(list_.view().RowCount(), 2);
+  const int row = FindListItem(list_.view(), a, -1);
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(list_.view().CellText(row, 4), "3");
+  EXPECT_FALSE(list_.view().CellText(row, 1).empty());
+  EXPECT_EQ(list_.view().CellText(FindListItem(list_.view(), "/not/there", -1), 4), "");
+
   driver_.NewFileListFromTextFile(Path("nope.txt"));
   EXPECT_EQ(ui_.messages().back().text, "Can not open " + Path("nope.txt") + " ");
-  EXPECT_EQ(list_.view().RowCount(), 4);
+  EXPECT_EQ(list_.view().RowCount(), 2);
 
   driver_.NewEmptyFileList();
   EXPECT_EQ(list_.ListKind, 15);

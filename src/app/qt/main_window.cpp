@@ -625,6 +625,13 @@ void MainWindow::BuildCentral() {
   connect(textPane_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     std::unique_ptr<QMenu> menu(textPane_->createStandardContextMenu());
     menu->addSeparator();
+    // The pane opens a file of its own, as the text window does.
+    QAction* open = menu->addAction("&Open File...");
+    connect(open, &QAction::triggered, this, [this] {
+      if (!modalAllowed_) return;
+      const QString path = QFileDialog::getOpenFileName(this, "Open File", textPaneFile_);
+      if (!path.isEmpty()) OpenInTextPane(path);
+    });
     QAction* count = menu->addAction("Count HTML &Tags");
     connect(count, &QAction::triggered, this, &MainWindow::CountHtmlTagsOfPane);
     QMenu* highlight = menu->addMenu("&Highlight Tag");
