@@ -124,8 +124,9 @@ void Frame::InstallBrowserCommands() {
         if (!profiles.empty()) start = profiles.front().folder;
       }
       if (!ChoosePath(form ? "Form history file" : "History file",
-                      form ? "Form history (formhistory.dat formhistory.sqlite Web*Data);;All "
-                             "files (*)"
+                      // Chromium's form file is "Web Data": a pattern may hold no blank.
+                      form ? "Form history of Firefox and Chromium "
+                             "(formhistory.dat formhistory.sqlite Web?Data);;All files (*)"
                            : "History (history.dat places.sqlite History);;All files (*)",
                       start, false, path))
         return;

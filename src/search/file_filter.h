@@ -35,7 +35,9 @@ bool MatchAnyMask(const CompiledMasks& masks, std::string_view name);
 // ---- excluded folders
 inline constexpr int kMaxExcludedFolders = 24;
 inline constexpr int kMaxExcludedLength = 63;
-inline constexpr const char* kDefaultExcludedFolders = "windows;documents and settings";
+// The folders a directory search skips at first: version-control stores,
+// package trees and caches, which hold many files and no documents.
+inline constexpr const char* kDefaultExcludedFolders = ".git;.svn;.hg;node_modules;.cache";
 
 // Splits at ";" and trims; empty names are dropped.
 std::vector<std::string> ParseExcludedFolders(std::string_view text);

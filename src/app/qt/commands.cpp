@@ -166,13 +166,13 @@ const char* ToolTip(int id, bool alternate) {
     case 1471:
       return "Exit";
     case 1455:
-      return "IE Cache files < 1 hour";
+      return "Cache files < 1 hour (the browsers' cache folder)";
     case 1454:
-      return "Search IE Favorites";
+      return "Search Favorites (the .url shortcut files of the favorites folder)";
     case 1456:
       return "Options";
     case 1458:
-      return "Explorer";
+      return "Show in the file manager";
     case 4221:
       return "Save as Html File";
     case 1502:
