@@ -52,7 +52,8 @@ std::string Timeless(const std::string& path) {
     std::size_t e = text.find('\n', p);
     e = e == std::string::npos ? text.size() : e + 1;
     const std::string_view line(text.data() + p, e - p);
-    if (!line.starts_with("U1=") && !line.starts_with("<B>Date: ")) out.append(line);
+    // The save time (settings, the HTML report's date line) differs between runs.
+    if (!line.starts_with("U1=") && !line.starts_with("<p><b>Date: ")) out.append(line);
     p = e;
   }
   return out;
