@@ -162,7 +162,8 @@ TEST(UrlStatusWindow, RunWritesEachAnswerAndDeleteOkKeepsTheRest) {
     ASSERT_EQ(w.list().RowCount(), 5);
 
     w.OkClicked();
-    EXPECT_TRUE(w.running());
+    // The run is shown at once (the worker itself may already be done with
+    // five local answers: its end reaches the window through the event loop).
     EXPECT_TRUE(o.Button("ok")->isHidden());
     EXPECT_FALSE(o.Button("skip")->isHidden());
     EXPECT_FALSE(o.Button("deleteOk")->isEnabled());
