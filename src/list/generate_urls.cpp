@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <sstream>
 
 #include "platform/text.h"
+#include "platform/ui_headless.h"
 
 namespace lt {
 
@@ -36,6 +38,8 @@ class Generator {
   Generator(MainList& list, const GenerateUrlsOptions& o) : list_(list), o_(o) {}
 
   int Run();
+  // The run ends once this many rows were added (0: no end).
+  void SetLimit(int rows) { limit_ = rows; }
 
  private:
   bool Running() const { return list_.operationCode.load() != 0; }
@@ -58,6 +62,7 @@ class Generator {
   int row_ = 0;
   int added_ = 0;
   int sinceAsk_ = 0;
+  int limit_ = 0;
 };
 
 std::string Generator::Url(std::string_view varying) const {
@@ -89,6 +94,10 @@ bool Generator::Add(const std::string& url) {
   list_.lastAddedRow = index;
   ++row_;
   ++added_;
+  if (limit_ > 0 && added_ >= limit_) {
+    list_.operationCode.store(0);
+    return false;
+  }
   ShowCount(false);
   if (++sinceAsk_ > kGenerateAskEvery && Running()) {
     ShowCount(true);
@@ -325,8 +334,26 @@ void PrepareGenerateList(MainList& list, bool addToList) {
   for (auto& s : list.pendingColumnText) s.clear();
 }
 
+bool GenerateRunGivesRows(const GenerateUrlsOptions& o) {
+  // The run itself, on a list of its own, up to its first row: an empty run
+  // ends at once (no position can move), a full one at its first value.
+  std::ostringstream quiet;
+  HeadlessUi ui(quiet);
+  MainList scratch(ui);
+  PrepareGenerateList(scratch, false);
+  Generator g(scratch, o);
+  g.SetLimit(1);
+  return g.Run() > 0;
+}
+
 bool StartGenerateUrls(MainList& list, const GenerateUrlsOptions& o) {
   if (CheckGenerateUrls(o) != GenerateProblem::kNone) return false;
+  if (!GenerateRunGivesRows(o)) {
+    // Nothing would replace the list: it stays as it is.
+    list.ui().MessageBox(kMsgGenerateEmpty, kProgramName, MsgIcon::kInformation,
+                         MsgButtons::kOk);
+    return false;
+  }
   int expected = 0;
   if (!list.operationCode.compare_exchange_strong(expected, kOpGenerateUrls)) return false;
   PrepareGenerateList(list, o.addToList);

@@ -86,6 +86,12 @@ void PrepareGenerateList(MainList& list, bool addToList);
 // worker with a copy of the options. False when another operation owns the
 // list, a check fails or no worker could be started.
 bool StartGenerateUrls(MainList& list, const GenerateUrlsOptions& o);
+// Said when a run would give no URL at all (the list is then left as it is).
+inline constexpr char kMsgGenerateEmpty[] =
+    "This run gives no Url: From lies beyond To, or no allowed character lies between "
+    "them. The list is left as it is.";
+// Whether the run gives at least one row (tried on a list of its own).
+bool GenerateRunGivesRows(const GenerateUrlsOptions& o);
 
 // The generation itself, on the calling thread: adds the URLs to the list
 // (which is of kind 25) in order, asks "Continue ?" after every 65,537 rows

@@ -190,6 +190,21 @@ TEST_F(GenerateUrlsTest, SameOccurrenceGivesRearrangementsOnly) {
   EXPECT_EQ(Rows(), Strings{"<aa>"});
 }
 
+TEST_F(GenerateUrlsTest, AnEmptyRunLeavesTheListAsItIs) {
+  list.ClearMainList(0);
+  list.AddListItem("http://kept.example/", {}, 0);
+  for (const GenerateUrlsOptions& o :
+       {Opt("5", "3"), Only(Opt("xa", "xa", "1", "http://"), "b")}) {
+    EXPECT_FALSE(GenerateRunGivesRows(o));
+    EXPECT_FALSE(StartGenerateUrls(list, o));
+    EXPECT_EQ(Rows(), Strings{"http://kept.example/"});
+    ASSERT_FALSE(ui.messages().empty());
+    EXPECT_EQ(ui.messages().back().text, kMsgGenerateEmpty);
+  }
+  EXPECT_TRUE(GenerateRunGivesRows(Opt("1", "2")));
+  EXPECT_EQ(list.operationCode.load(), 0);
+}
+
 TEST_F(GenerateUrlsTest, ContinueQuestionAnsweredNoStops) {
   const struct {
     MsgAnswer answer;
