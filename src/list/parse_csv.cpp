@@ -99,9 +99,20 @@ std::array<std::string, kListColumns> CsvColumnTexts(std::string_view line,
     const auto it = std::find(o.fields.begin(), o.fields.end(), static_cast<int>(n) + 1);
     if (it == o.fields.end()) continue;
     std::string_view f = fields[n];
-    if (f.size() >= 2 && f.front() == o.marker && f.back() == o.marker)
+    std::string text;
+    if (f.size() >= 2 && f.front() == o.marker && f.back() == o.marker) {
+      // A quoted field: without its markers, and a doubled marker inside it
+      // stands for one (the field "said ""hi""" gives: said "hi").
       f = f.substr(1, f.size() - 2);
-    texts[static_cast<std::size_t>(it - o.fields.begin())] = f.substr(0, kParseCellMax);
+      for (std::size_t i = 0; i < f.size(); ++i) {
+        text.push_back(f[i]);
+        if (f[i] == o.marker && i + 1 < f.size() && f[i + 1] == o.marker) ++i;
+      }
+    } else {
+      text = f;
+    }
+    if (text.size() > kParseCellMax) text.resize(kParseCellMax);
+    texts[static_cast<std::size_t>(it - o.fields.begin())] = std::move(text);
   }
   return texts;
 }

@@ -72,8 +72,11 @@ TEST(ParseCsv, FieldsGoToTheirColumns) {
   } cases[] = {
       {&defaults, "a;\"b;c\";d", {"a", "b;c", "d", "", "", "", "", "", ""}},
       {&defaults, "\"b;c\"", {"b;c", "", "", "", "", "", "", "", ""}},
-      {&defaults, "\"x\"\"y\";z", {"x\"\"y", "z", "", "", "", "", "", "", ""}},
-      {&defaults, "\"a\"\"\";b", {"a\"\"", "b", "", "", "", "", "", "", ""}},
+      // a doubled marker inside a quoted field stands for one
+      {&defaults, "\"x\"\"y\";z", {"x\"y", "z", "", "", "", "", "", "", ""}},
+      {&defaults, "\"a\"\"\";b", {"a\"", "b", "", "", "", "", "", "", ""}},
+      {&defaults, "\"said \"\"hi\"\"\"", {"said \"hi\"", "", "", "", "", "", "", "", ""}},
+      {&defaults, "x\"\"y;z", {"x\"\"y", "z", "", "", "", "", "", "", ""}},  // not quoted: as it is
       {&defaults, "\"", {"\"", "", "", "", "", "", "", "", ""}},
       {&defaults, "\"open;x", {"\"open;x", "", "", "", "", "", "", "", ""}},
       // field numbers beyond the line, a second column on the same field
