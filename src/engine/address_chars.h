@@ -7,7 +7,8 @@
 //   URL-body character as that character; "\uXXXX" of a letter, mark,
 //   number or symbol above U+007F as its UTF-8 form; every other JSON
 //   escape (\" \\ \b \f \n \r \t, \u of a control character, of NUL, of a
-//   surrogate or of a character that ends addresses) ends the address.
+//   surrogate or of a character that ends addresses) ends the address;
+// - any other ASCII byte outside the URL body ends it, as before.
 //
 // A source is anything with Peek(ahead) (the byte `ahead` bytes behind the
 // read position, negative at the end), Tell() and Seek(pos); ByteReader and
@@ -24,10 +25,10 @@
 namespace lt {
 
 enum class AddressStep {
-  kPlain,  // not a case of this helper: the byte is handled as before
-  kEnd,    // the address ends at this byte
-  kTaken,  // the character was appended to `out` and the source moved past it
-  kAscii,  // an escape of an ASCII character: `b` holds it, the source moved past it
+  kBody,   // `b` is a body byte: the backslash of no escape, or the ASCII
+           // character an escape stands for (the source moved past it)
+  kEnd,    // the address ends at `b`
+  kTaken,  // a UTF-8 character was appended to `out`, the source moved past it
 };
 
 namespace address_detail {
@@ -53,10 +54,9 @@ inline void AppendUtf8(std::string& out, char32_t cp) {
 
 // `b` was just read from `src` (the read position is behind it) and is not
 // an ASCII URL-body byte, or is the backslash. `out` holds the address so
-// far and may not grow beyond `cap` bytes; `escapes` allows the script and
-// JSON escapes.
+// far and may not grow beyond `cap` bytes.
 template <class Src>
-AddressStep AddressCharAt(Src& src, int& b, std::string& out, std::size_t cap, bool escapes) {
+AddressStep AddressCharAt(Src& src, int& b, std::string& out, std::size_t cap) {
   if (b >= 0x80) {
     char seq[4] = {static_cast<char>(b)};
     std::size_t have = 1;
@@ -72,13 +72,13 @@ AddressStep AddressCharAt(Src& src, int& b, std::string& out, std::size_t cap, b
     src.Seek(src.Tell() + static_cast<long long>(n) - 1);
     return AddressStep::kTaken;
   }
-  if (b != '\\' || !escapes) return AddressStep::kPlain;
+  if (b != '\\') return AddressStep::kEnd;  // an ASCII byte outside the body
   const int e = src.Peek(0);
   switch (e) {
     case '/':
       src.Seek(src.Tell() + 1);
       b = '/';
-      return AddressStep::kAscii;
+      return AddressStep::kBody;
     case '"':
     case '\\':
     case 'b':
@@ -90,19 +90,19 @@ AddressStep AddressCharAt(Src& src, int& b, std::string& out, std::size_t cap, b
     case 'u':
       break;
     default:
-      return AddressStep::kPlain;  // no escape: the backslash is a body byte
+      return AddressStep::kBody;  // no escape: the backslash is a body byte
   }
   char32_t v = 0;
   for (int k = 1; k <= 4; ++k) {
     const int d = address_detail::HexDigit(src.Peek(k));
-    if (d < 0) return AddressStep::kPlain;  // "\u" without four digits is no escape
+    if (d < 0) return AddressStep::kBody;  // "\u" without four digits is no escape
     v = (v << 4) | static_cast<char32_t>(d);
   }
   if (v < 0x80) {
     if (!GetCharClasses().urlBody[v]) return AddressStep::kEnd;
     src.Seek(src.Tell() + 5);
     b = static_cast<int>(v);
-    return AddressStep::kAscii;
+    return AddressStep::kBody;
   }
   // Surrogates are not code points of their own: ContinuesAddress says no.
   const std::size_t n = v < 0x800 ? 2 : 3;

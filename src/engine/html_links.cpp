@@ -434,10 +434,9 @@ void CollectValue(Src& src, long long at, bool quoted, bool dropBreaks, std::str
       continue;
     }
     if (!cls.urlBody[b] || b == '\\') {
-      const AddressStep step = AddressCharAt(src, b, out, kMaxValue, true);
+      const AddressStep step = AddressCharAt(src, b, out, kMaxValue);
       if (step == AddressStep::kTaken) continue;
-      if (step == AddressStep::kEnd) break;
-      if (step == AddressStep::kPlain && b != '\\') {
+      if (step == AddressStep::kEnd) {
         stoppedAtGt = b == '>';
         break;
       }

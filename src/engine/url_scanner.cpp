@@ -454,10 +454,9 @@ class UrlFileScan {
       int b = rd_.Get();
       if (b == ByteReader::kEof) break;
       if (!cls.urlBody[b] || b == '\\') {
-        const AddressStep step = AddressCharAt(rd_, b, url_, kMaxCellBytes, true);
+        const AddressStep step = AddressCharAt(rd_, b, url_, kMaxCellBytes);
         if (step == AddressStep::kTaken) continue;
-        if (step == AddressStep::kEnd) break;
-        if (step == AddressStep::kPlain && b != '\\') {
+        if (step == AddressStep::kEnd) {
           stoppedAtGt = b == '>';
           break;
         }

@@ -14,6 +14,7 @@
 
 #include "engine/html_links.h"
 #include "engine/url_scanner.h"
+#include "support/byte_stream.h"
 #include "support/recording_ui.h"
 
 namespace lt {
@@ -22,26 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::RecordingUi;
 using Urls = std::vector<std::string>;
-
-// Standard input stand-in whose bytes arrive in pieces of `piece` bytes: a
-// fetch never hands out a byte of a later piece than the one asked for.
-class PieceStream : public ByteStream {
- public:
-  PieceStream(std::string bytes, long long piece) : bytes_(std::move(bytes)), piece_(piece) {}
-  long long Fetch(long long at, long long keep, char* dst, long long cap,
-                  long long& base) override {
-    const auto size = static_cast<long long>(bytes_.size());
-    const long long arrived = std::min(size, (at / piece_ + 1) * piece_);
-    base = std::max(0LL, std::min(at, arrived) - keep);
-    const long long n = std::min(cap, arrived - base);
-    std::memcpy(dst, bytes_.data() + base, static_cast<std::size_t>(n));
-    return n;
-  }
-
- private:
-  std::string bytes_;
-  long long piece_;
-};
 
 class AddressTextTest : public ::testing::Test {
  protected:
@@ -87,7 +68,7 @@ class AddressTextTest : public ::testing::Test {
     Begin();
     UrlScanContext ctx{list_, settings_, restrictions_};
     ctx.hitCount = &hits_;
-    PieceStream in(bytes, 1024);
+    testing::BytesStream in(bytes, 1024);
     ScanStreamForUrls(ctx, in);
     return Read();
   }
@@ -118,7 +99,7 @@ class AddressTextTest : public ::testing::Test {
   Urls LinkStream(const std::string& bytes) {
     Begin();
     HtmlLinkContext ctx = LinkContext();
-    PieceStream in(bytes, 1024);
+    testing::BytesStream in(bytes, 1024);
     ExtractHtmlLinksFromStream(ctx, in);
     return Read();
   }

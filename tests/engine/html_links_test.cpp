@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/text.h"
+#include "support/byte_stream.h"
 #include "support/recording_ui.h"
 
 namespace lt {
@@ -332,28 +333,12 @@ TEST_F(HtmlLinksTest, PageModeMatchesFileMode) {
   }
 }
 
-class BytesStream : public ByteStream {
- public:
-  explicit BytesStream(std::string b) : bytes_(std::move(b)) {}
-  long long Fetch(long long at, long long keep, char* dst, long long cap,
-                  long long& base) override {
-    const long long size = static_cast<long long>(bytes_.size());
-    base = std::max(0LL, std::min(at, size) - keep);
-    const long long n = std::min(cap, size - base);
-    std::memcpy(dst, bytes_.data() + base, static_cast<std::size_t>(n));
-    return n;
-  }
-
- private:
-  std::string bytes_;
-};
-
 TEST_F(HtmlLinksTest, StreamUsesPageMode) {
   const std::string page = MixedPage(9);
   const Rows file = ScanFile(page);
   Begin();
   HtmlLinkContext ctx = Context();
-  BytesStream stream(page);
+  testing::BytesStream stream(page);
   ExtractHtmlLinksFromStream(ctx, stream);
   EXPECT_EQ(ReadRows(), file);
 }

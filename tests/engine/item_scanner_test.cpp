@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/byte_stream.h"
 #include "support/recording_ui.h"
 
 namespace lt {
@@ -18,23 +19,6 @@ namespace fs = std::filesystem;
 using testing::RecordingUi;
 using Row = std::vector<std::string>;  // the cells of one row
 using Items = std::vector<std::string>;
-
-// Standard input stand-in: all bytes are there at once.
-class StringStream : public ByteStream {
- public:
-  explicit StringStream(std::string bytes) : bytes_(std::move(bytes)) {}
-  long long Fetch(long long at, long long keep, char* dst, long long cap,
-                  long long& base) override {
-    const auto size = static_cast<long long>(bytes_.size());
-    base = std::max(0LL, std::min(at, size) - keep);
-    const long long n = std::min(cap, size - base);
-    std::memcpy(dst, bytes_.data() + base, static_cast<std::size_t>(n));
-    return n;
-  }
-
- private:
-  std::string bytes_;
-};
 
 class ItemScannerTest : public ::testing::Test {
  protected:
@@ -402,7 +386,7 @@ TEST_F(ItemScannerTest, ProxyPageHandOff) {
 TEST_F(ItemScannerTest, StandardInput) {
   Prepare(6);
   ItemScanContext ctx = Context();
-  StringStream in("first ann@good.org\nthen bob@good.org");
+  testing::BytesStream in("first ann@good.org\nthen bob@good.org");
   ScanStreamForItems(ctx, in);
   const auto rows = Rows();
   ASSERT_EQ(rows.size(), 2u);

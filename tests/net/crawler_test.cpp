@@ -243,6 +243,14 @@ struct CrawlRig {
     Slot(kCrawlerSlot).state.store(kSlotFree);
   }
 
+  // The pages are stored in folder (made here).
+  void SaveInto(const std::string& folder) {
+    setup.saveFiles = true;
+    setup.saveTarget = folder;
+    run.saveDirectory = folder + "/";
+    std::filesystem::create_directories(run.saveDirectory);
+  }
+
   // A link-following run from url to level.
   void Follow(const std::string& url, int level) {
     setup.followLinks = true;
@@ -386,10 +394,7 @@ TEST(CrawlerRun, SecondPassSkipsFinalFailuresAndRetriesTimeOuts) {
 TEST(CrawlerRun, SavesPagesWithTheirNamesAndTheCommentLine) {
   ScratchDir dir("crawlsave");
   CrawlRig rig;
-  rig.setup.saveFiles = true;
-  rig.setup.saveTarget = dir.Path("out");
-  rig.run.saveDirectory = dir.Path("out/");
-  std::filesystem::create_directories(rig.run.saveDirectory);
+  rig.SaveInto(dir.Path("out"));
   rig.setup.saveMustNot = "b.html";
   rig.Follow(T("index.html"), 1);
   EXPECT_EQ(rig.list.ListKind, 10);
@@ -427,10 +432,7 @@ TEST(CrawlerRun, SavesPagesWithTheirNamesAndTheCommentLine) {
 TEST(CrawlerRun, AStoredPageWithoutExtensionGetsTheOneOfItsType) {
   ScratchDir dir("crawltype");
   CrawlRig rig;
-  rig.setup.saveFiles = true;
-  rig.setup.saveTarget = dir.Path("out");
-  rig.run.saveDirectory = dir.Path("out/");
-  std::filesystem::create_directories(rig.run.saveDirectory);
+  rig.SaveInto(dir.Path("out"));
   rig.Follow(SharedHttpServer().Url("/page"), 0);  // text/html, no extension
   rig.Follow(SharedHttpServer().Url("/dir/"), 0);  // a folder, text/plain
   std::vector<std::string> names;
