@@ -244,6 +244,9 @@ void Frame::BindSettings(bool textPaneOnly) {
   s.fallbackDir = sf.home.empty() ? sf.temp : sf.home;
   s.temporaryDir = sf.temp;
   s.settingsWritable = !paths_.programDir.empty() && !IsReadOnlyFolder(paths_.programDir);
+  // A first start writes spreadsheet-ready CSV (all columns, a header
+  // row); a settings file from before that choice existed keeps its own.
+  export_.csvAllColumns = true;
   if (!paths_.settingsFile.empty()) {
     IniFile ini;
     if (ini.Load(paths_.settingsFile))
@@ -814,6 +817,7 @@ void Frame::HandleMessage(int message, std::intptr_t wparam, std::intptr_t lpara
       driver_.baseUrl = std::string(CutCell(internetFile_.url()));
       driver_.SetSingleFile(internetFile_.file());
       driver_.currentFileText = internetFile_.url();
+      driver_.singleFileColumnText = internetFile_.url();
       PrepareListForSearch(list_, options_);
       list_.SetStatusText(internetFile_.url(), 0, 0);
       driver_.htmlMode = options_.searchForKind < 4 && driver_.seams.extractHtmlLinks != nullptr;

@@ -318,7 +318,9 @@ int ReadBrowserData(MainList& list, const std::string& path, const std::string& 
     }
     const MorkFile file = SqliteHistoryListFile(r.kind);
     if (!fits({file == MorkFile::kHistory ? 19 : 26}, SqliteKind(r.kind))) return -1;
-    return FillMorkList(list, file, r.rows, !behind);
+    const int added = FillMorkList(list, file, r.rows, !behind);
+    if (r.neverVisited > 0) list.SetStatusText(NeverVisitedText(r.neverVisited), 0, 0);
+    return added;
   }
 
   switch (d.kind) {

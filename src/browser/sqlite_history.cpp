@@ -15,6 +15,7 @@
 #include <system_error>
 #include <utility>
 
+#include "list/main_list.h"
 #include "platform/text.h"
 
 namespace lt {
@@ -477,8 +478,20 @@ SqliteHistoryResult ReadSqliteHistoryRows(const std::string& path, SqliteHistory
     return result;
   }
   result.status = CollectRows(db.get(), result.kind, &result.rows);
-  if (result.status != SqliteHistoryStatus::kOk) result.rows.clear();
+  if (result.status != SqliteHistoryStatus::kOk) {
+    result.rows.clear();
+  } else if (result.kind == SqliteHistoryKind::kFirefoxHistory) {
+    Stmt st = Prepare(db.get(), "SELECT COUNT(*) FROM moz_places WHERE last_visit_date IS NULL");
+    if (st && sqlite3_step(st.get()) == SQLITE_ROW)
+      result.neverVisited = sqlite3_column_int64(st.get(), 0);
+  }
   return result;
+}
+
+std::string NeverVisitedText(long long count) {
+  if (count <= 0) return {};
+  return Format("%lld place%s never visited (bookmark%s only) left out.", count,
+                count == 1 ? "" : "s", count == 1 ? "" : "s");
 }
 
 int ReadSqliteHistory(MainList& list, const std::string& path, SqliteHistoryKind kind,
@@ -492,7 +505,9 @@ int ReadSqliteHistory(MainList& list, const std::string& path, SqliteHistoryKind
     }
     return -1;
   }
-  return FillMorkList(list, SqliteHistoryListFile(r.kind), r.rows);
+  const int added = FillMorkList(list, SqliteHistoryListFile(r.kind), r.rows);
+  if (r.neverVisited > 0) list.SetStatusText(NeverVisitedText(r.neverVisited), 0, 0);
+  return added;
 }
 
 std::vector<BrowserProfile> FindBrowserProfiles(const std::string& home) {

@@ -45,7 +45,14 @@ struct SqliteHistoryResult {
   // History: Url, Title, Hits, Date 1 (last visit), Date 2 (first visit);
   // form history: Content, Type. Never an update row.
   std::vector<MorkRow> rows;
+  // Firefox history: the places never visited (kept for a bookmark only),
+  // which are not listed.
+  long long neverVisited = 0;
 };
+
+// "3 places never visited (bookmarks only) left out.", or empty for none:
+// the status text of a history read.
+std::string NeverVisitedText(long long count);
 
 // The list a kind fills: kFormHistory for the form kinds, else kHistory.
 MorkFile SqliteHistoryListFile(SqliteHistoryKind kind);

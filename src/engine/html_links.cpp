@@ -1016,7 +1016,7 @@ int ExtractHtmlLinks(HtmlLinkContext& ctx, const std::string& path) {
   struct stat st {};
   const int fd = OpenFileForScan(list, path, st);
   if (fd < 0) return 0;
-  list.pendingColumnText[0] = path;
+  list.pendingColumnText[0] = ctx.fileColumnText.empty() ? path : ctx.fileColumnText;
   if (ctx.multipleFiles) list.SetStatusText(path, 0, 0);
   char head[kHtmlWindow];
   const ssize_t got = pread(fd, head, sizeof head, 0);

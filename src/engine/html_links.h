@@ -29,6 +29,7 @@
 //   list.pendingColumnText[1] = DateText(...);        // the caller's part
 //   list.pendingColumnText[2] = FormatThousands(size);
 //   int r = ExtractHtmlLinks(ctx, path);   // pendingColumnText[0] = path here
+//                                          // (or ctx.fileColumnText)
 // Returns 1 when read, 0 when the file could not be opened ("Could not open
 // %s " in the status bar) or was skipped.
 //
@@ -164,6 +165,9 @@ struct HtmlLinkContext {
   int* hitCount = nullptr;
   bool multipleFiles = false;
   const CrawlerLinkOptions* crawler = nullptr;
+  // File mode: when set, the File column shows this text instead of the
+  // path (a page fetched to a temporary copy shows its address).
+  std::string fileColumnText;
 };
 
 // Whether a text (the first 1024 bytes of a file) is HTML.

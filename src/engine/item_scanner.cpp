@@ -1154,7 +1154,7 @@ int ScanFileForItems(ItemScanContext& ctx, const std::string& path, int keepColu
   if (fd < 0) return 0;
   if (ctx.multipleFiles) list.SetStatusText(path, 0, 0);
   FileColumns cols;
-  cols.file = path;
+  cols.file = ctx.fileColumnText.empty() ? path : ctx.fileColumnText;
   cols.writeFile = true;
   cols.makeDateSize = keepColumns == 0;
   cols.modified = st.st_mtime;

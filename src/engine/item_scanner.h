@@ -91,6 +91,9 @@ struct ItemScanContext {
   bool hex = false;                       // kind 4 with "&Hex"
   bool nonBinaryCheck = false;            // "Search all non binary files"
   bool multipleFiles = false;             // show each path in the status bar
+  // When set, the File column shows this text instead of the path (a page
+  // fetched to a temporary copy shows its address).
+  std::string fileColumnText;
   // Page mode (crawler options).
   bool autoUnescape = false;  // "Auto Unescape": items are percent-decoded
   bool urlLikeItems = false;  // only items that look like http/ftp URLs

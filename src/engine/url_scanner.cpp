@@ -645,7 +645,7 @@ int ScanFileForUrls(UrlScanContext& ctx, const std::string& path) {
   const int fd = OpenFileForScan(list, path, st);
   if (fd < 0) return 0;
   const bool shortcut = path.size() >= 3 && path.compare(path.size() - 3, 3, "url") == 0;
-  std::string fileColumn = path;
+  std::string fileColumn = ctx.fileColumnText.empty() ? path : ctx.fileColumnText;
   if (list.ListKind == 14) {
     if (!shortcut) {
       close(fd);

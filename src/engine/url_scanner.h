@@ -41,6 +41,9 @@ struct UrlScanContext {
   bool nonBinaryCheck = false;            // "Search all non binary files"
   bool multipleFiles = false;             // show each path in the status bar
   std::string favoritesFolder;            // list kind 14: paths are shown relative to it
+  // When set, the File column shows this text instead of the path (a page
+  // fetched to a temporary copy shows its address).
+  std::string fileColumnText;
   LinkTitleReader titleReader;            // seam for the HTML link title reader
   // The byte tables of the settings, built by the first scan and reused by
   // the next files scanned with this context (the settings must not change

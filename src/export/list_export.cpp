@@ -204,6 +204,13 @@ void AppendCsvCell(std::string& line, std::string_view text, char delimiter) {
   line += '"';
 }
 
+// "1,234,567" (digits grouped by threes with commas, as the list shows
+// sizes and counts) becomes "1234567"; any other text stays.
+void UngroupNumber(std::string& text) {
+  if (!IsGroupedNumber(text)) return;
+  text.erase(std::remove(text.begin(), text.end(), ','), text.end());
+}
+
 // ---------------------------------------------------------------- HTML
 
 void AppendEscaped(std::string& out, std::string_view text) {
@@ -493,21 +500,39 @@ int SaveListText(const ExportSource& src, const ExportSettings& s, const SaveTar
 }
 
 int SaveListCsv(const ExportSource& src, const ExportSettings& s, const SaveTarget& t, UiPort& ui) {
-  if (src.listCode == kListMain && !CheckExportColumns(src, s, ui)) return -1;
+  // The proxy list stays one column of addresses (a proxy file).
+  const bool all = s.csvAllColumns && src.listCode != kListProxies;
+  if (src.listCode == kListMain && !all && !CheckExportColumns(src, s, ui)) return -1;
   AtomicFile file;
   if (!OpenTarget(file, t, false, "Can not create", ui)) return -1;
-  const std::vector<int> cols = ExportedColumns(src, ExportFlags(src, s, ExportUse::kTable));
+  std::vector<int> cols;
+  if (all) {
+    for (int c = 0; c < ListColumns(src); ++c) cols.push_back(c);
+  } else {
+    cols = ExportedColumns(src, ExportFlags(src, s, ExportUse::kTable));
+  }
   int lines = 0;
   std::string line;
   std::string text;
   if (src.view != nullptr && !cols.empty()) {
     const ListView& v = *src.view;
+    if (all) {
+      for (std::size_t i = 0; i < cols.size(); ++i) {
+        AppendCsvCell(line, v.ColumnCaption(cols[i]), s.delimiter);
+        if (i + 1 < cols.size()) line += s.delimiter;
+      }
+      line += kCrLf;
+      file.Write(line);
+    }
     ForEachRow(v, t.selectedOnly, [&](int r) {
       line.clear();
       bool empty = true;
       for (std::size_t i = 0; i < cols.size(); ++i) {
         text = v.CellText(r, cols[i]);
         if (!text.empty()) empty = false;
+        // Sizes and counts are shown grouped ("1,234"); a spreadsheet reads
+        // the bare number.
+        if (cols[i] != 0) UngroupNumber(text);
         AppendCsvCell(line, text, s.delimiter);
         if (i + 1 < cols.size()) line += s.delimiter;
       }

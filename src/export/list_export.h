@@ -22,6 +22,10 @@ struct ExportSettings {
   std::string order = "123456789 ";
   bool multipleCells = true;  // "Use multiple cells per row" (HTML)
   char delimiter = ';';       // CSV delimiter; "Tab" is '\t'
+  // CSV: every column of the list, after a header row of the captions,
+  // instead of the ticked columns alone (OPTIONS CsvAll). A new settings
+  // file starts with it on; one written before the key existed keeps off.
+  bool csvAllColumns = false;
 
   // From the stored texts: A7 ("1"/"0" per column), R15 (taken only when it
   // is a valid order of the nine digits) and A6 ("1;-++-;;" form).

@@ -545,6 +545,7 @@ void ReadStartupSettings(const IniFile& ini, Settings& s,
     s.viewOrder = s.viewOrder.substr(0, 3) + ' ';
     s.csvSettings = ini.Get(kOptions, "A6", "1;-++-;;", 256);
     ApplyA6(s.csvSettings, *s.exportSettings);
+    s.exportSettings->csvAllColumns = GetInt(ini, kOptions, "CsvAll", "0") != 0;
     for (int i = 0; i < 4; ++i)
       s.printing[i] = ini.Get(kOptions, Format("P%d", i + 1), i < 3 ? "0" : "", 256);
     ReadIntFields(ini.Get(kOptions, "StdOpen", "1;1;1;", 64), s.stdOpen);
@@ -876,6 +877,7 @@ bool KeyValue(const Settings& s, std::string_view key, int form, const char*& se
       {kOptions, "StdOpen", Format("%d;%d;%d;", s.stdOpen[0], s.stdOpen[1], s.stdOpen[2])},
       {kOptions, "TextWin", Number(s.textWindow)},
       {kOptions, "RasMenu", Number(s.rasAutodialMenu)},
+      {kOptions, "CsvAll", Number(s.exportSettings->csvAllColumns)},
       {kDirSearch, "DirDates", DirDatesText(f)},
       {kDirSearch, "DirSizes",
        Format("%d;%d;%.0f;%.0f", f.minSizeOn ? 1 : 0, f.maxSizeOn ? 1 : 0, f.minSize, f.maxSize)},
@@ -914,6 +916,16 @@ void PutKeys(IniFile& ini, const Settings& s, std::initializer_list<std::string_
     if ((form & kSkipEmpty) != 0 && value.empty()) continue;
     ini.Set(section, key, value);
   }
+}
+
+// CsvAll is kept only when on: a settings file without it (one written
+// before the choice existed) exports the ticked columns as it always did.
+void PutCsvAll(IniFile& ini, const Settings& s) {
+  if (s.exportSettings->csvAllColumns)
+    PutKeys(ini, s, {"CsvAll"});
+  else
+    while (ini.Remove(kOptions, "CsvAll")) {
+    }
 }
 
 }  // namespace
@@ -967,6 +979,7 @@ void WriteOptionsBlock(IniFile& ini, const Settings& s) {
   PutKeys(ini, s, {"A5", "SU*", "R6", "R8", "R9", "R10", "R11"});
   PutKeys(ini, s, {"R12"}, kAllR12);
   PutKeys(ini, s, {"RColor", "R14", "R15", "R16", "StdOpen"});
+  PutCsvAll(ini, s);
   // Only the choice that differs from the default is kept.
   if (s.rasAutodialMenu)
     while (ini.Remove(kOptions, "RasMenu")) {
@@ -987,6 +1000,8 @@ void WriteExitSettings(IniFile& ini, const Settings& s) {
   if (s.fillCols.used) WriteFillCols(ini, s.fillCols);
   if (s.optionsChanged) PutKeys(ini, s, {"INIT", "TEMPO", "Netscape", "MSIE", "Opera"});
   PutKeys(ini, s, {"CMI1", "CMI2", "CMI3"});
+  // A new settings file keeps the CSV choice it started with.
+  PutCsvAll(ini, s);
   PutKeys(ini, s, {"CMI4"}, kSkipEmpty);
   for (const char* key : {"WPS01", "WPS02", "WPS03", "WPS04", "WPS07", "WPS08", "WPS09",
                           "WPS20", "WPS06", "WPS05"})
@@ -1112,6 +1127,7 @@ OptionsDialogOptions OptionsDialogFrom(const Settings& s) {
   d.tempDir = s.tempDir;
   d.parseOtherUsers = snap.r12[kR12OtherUsers] != 0;
   d.multipleCells = s.exportSettings->multipleCells;
+  d.csvAllColumns = s.exportSettings->csvAllColumns;
   d.delimiter = s.exportSettings->delimiter == '\t' ? std::string("Tab")
                                                      : std::string(1, s.exportSettings->delimiter);
   for (std::size_t c = 0; c < 9; ++c) d.exportColumns[c] = s.exportSettings->columns[c];
@@ -1188,6 +1204,7 @@ bool ApplyOptionsDialog(OptionsDialogOptions& d, Settings& s, UiPort& ui) {
   // Export.
   ExportSettings& e = *s.exportSettings;
   e.multipleCells = d.multipleCells;
+  e.csvAllColumns = d.csvAllColumns;
   if (d.delimiter == "Tab")
     e.delimiter = '\t';
   else if (!d.delimiter.empty() && d.delimiter[0] != '"' && d.delimiter[0] != '\r' &&

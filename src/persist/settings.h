@@ -328,6 +328,7 @@ struct OptionsDialogOptions : DialogOptions {
   bool parseOtherUsers = false;
   // Export
   bool multipleCells = true;
+  bool csvAllColumns = false;   // CSV: all columns and a header row (CsvAll)
   std::string delimiter = ";";  // one character, or "Tab"
   std::array<bool, 9> exportColumns{};
   std::string exportOrder = "123456789 ";

@@ -91,6 +91,17 @@ std::string_view TrimBlanks(std::string_view s) {
   return s.substr(a, s.find_last_not_of(" \t") - a + 1);
 }
 
+bool IsGroupedNumber(std::string_view text) {
+  const std::size_t n = text.size();
+  if (n < 5 || n % 4 == 0) return false;
+  const std::size_t first = n % 4;  // the digits before the first comma
+  for (std::size_t i = 0; i < n; ++i) {
+    const bool comma = i >= first && (i - first) % 4 == 0;
+    if (comma ? text[i] != ',' : (text[i] < '0' || text[i] > '9')) return false;
+  }
+  return true;
+}
+
 std::string FormatThousands(unsigned long long n) {
   const std::string digits = std::to_string(n);
   std::string out;

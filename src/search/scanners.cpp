@@ -15,6 +15,7 @@ HtmlLinkContext HtmlContext(SearchDriver& d) {
   ctx.skipFile = &d.skipFileFlag;
   ctx.hitCount = &d.hitCount;
   ctx.multipleFiles = d.selectedFileCount >= 2;
+  ctx.fileColumnText = d.RunFileColumnText();
   return ctx;
 }
 
@@ -25,6 +26,7 @@ ItemScanContext ItemContext(SearchDriver& d) {
   ctx.hitCount = &d.hitCount;
   ctx.multipleFiles = d.selectedFileCount >= 2;
   ctx.nonBinaryCheck = !d.searchFromFiles && d.filter.maskMode == kMaskNonBinary;
+  ctx.fileColumnText = d.RunFileColumnText();
   return ctx;
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/text.h"
 
@@ -166,6 +167,7 @@ void SearchDriver::SetupScanContext(UrlScanContext& ctx) {
   ctx.nonBinaryCheck = !searchFromFiles && filter.maskMode == kMaskNonBinary;
   ctx.multipleFiles = selectedFileCount >= 2;
   ctx.favoritesFolder = folders.favorites;
+  ctx.fileColumnText = runFileColumnText_;
   ctx.titleReader = seams.titleReader;
 }
 
@@ -352,12 +354,14 @@ void SearchDriver::StartFileSearch() {
   searchFromFiles = true;
   hitCount = 0;
   inputFailed = false;
+  runFileColumnText_ = std::exchange(singleFileColumnText, {});
   if (!PrepareSearch()) {
     list_.operationCode.store(0);
     htmlMode = false;
+    runFileColumnText_.clear();
     return;
   }
-  if (selectedFileCount == 1) {
+  if (selectedFileCount == 1 && runFileColumnText_.empty()) {
     std::string path;
     firstTaken_ = false;
     if (NextSelectedPath(path)) PushRecentFile(path);
@@ -402,6 +406,7 @@ void SearchDriver::FileSearchWorker() {
     }
   }
   if (reported) SelectFirstRowIfNone();
+  runFileColumnText_.clear();
   list_.operationCode.store(0);
   htmlMode = false;
   if (automationMode == 4 || automationMode == 6)

@@ -117,6 +117,11 @@ class SearchDriver {
   int selectedFileCount = 0;
   std::string searchDirectory;
   std::string currentFilePath;
+  // The File column text of the next single-file search (StartFileSearch
+  // takes it): a page fetched to a temporary copy is listed by its address,
+  // and the copy is not put among the recent files.
+  std::string singleFileColumnText;
+  const std::string& RunFileColumnText() const { return runFileColumnText_; }
   int hitCount = 0;
   std::atomic<bool> skipFileFlag{false};
   bool htmlMode = false;
@@ -220,6 +225,7 @@ class SearchDriver {
   int ScanOneFile(const std::string& path, int keepColumns);
 
  private:
+  std::string runFileColumnText_;  // of the file search running now
   bool StartWorker(std::function<void()> body);
   void FileSearchWorker();
   void DirectorySearchWorker();

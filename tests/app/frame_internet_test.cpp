@@ -33,6 +33,10 @@ TEST(FrameInternetTest, ReadInternetFileFillsTheListWithThePagesLinks) {
   // Relative links are resolved against the page's address.
   EXPECT_GE(v.FindExact(server.Url("/ok"), -1), 0);
   EXPECT_GE(v.FindExact("http://example.org/x", -1), 0);
+  // The rows name the page, not its temporary copy, which is no recent file.
+  for (int r = 0; r < v.RowCount(); ++r) EXPECT_EQ(v.CellText(r, 2), server.Url("/page"));
+  for (const std::string& f : frame.driver().recentFiles)
+    EXPECT_EQ(f.find("tmpfile"), std::string::npos) << f;
   // The address went into the search box's history.
   ASSERT_FALSE(frame.settings().userStrings.empty());
   EXPECT_EQ(frame.settings().userStrings.front(), server.Url("/page"));

@@ -53,6 +53,23 @@ TEST(FrameSettingsTest, StartupReadAndExitWrite) {
   EXPECT_EQ(Key(ini, "OPTIONS", "R11"), "12;10");
   EXPECT_EQ(Key(ini, "DIRS", "D0"), "/newer");
   EXPECT_EQ(Key(ini, "DIRS", "D1"), searched);
+  // A settings file from before the CSV choice keeps exporting the ticked
+  // columns alone.
+  EXPECT_EQ(Key(ini, "OPTIONS", "CsvAll"), "<none>");
+
+  // A first start writes CSV files with all columns and a header, and keeps
+  // that choice.
+  fs::remove(ini);
+  {
+    Frame first(ui, PathsIn(home.dir()));
+    EXPECT_TRUE(first.exportSettings().csvAllColumns);
+    first.SaveSettingsAtExit();
+  }
+  EXPECT_EQ(Key(ini, "OPTIONS", "CsvAll"), "1");
+  {
+    Frame again(ui, PathsIn(home.dir()));
+    EXPECT_TRUE(again.exportSettings().csvAllColumns);
+  }
 
   // Not writable: nothing is written at exit.
   fs::remove(ini);

@@ -174,6 +174,8 @@ TEST(SqliteHistory, ReadsEachDatabaseAndDetectsIt) {
       EXPECT_EQ(r.status, SqliteHistoryStatus::kOk);
       EXPECT_EQ(r.kind, c.kind);
       EXPECT_EQ(CellsOf(r.rows), c.expected);
+      // Only the bookmark-only place of places.sqlite is left out unlisted.
+      EXPECT_EQ(r.neverVisited, c.kind == SqliteHistoryKind::kFirefoxHistory ? 1 : 0);
     }
     EXPECT_TRUE(IsEmptyDir(temp.dir())) << "the private copy is removed";
   }
@@ -337,7 +339,12 @@ TEST_F(SqliteFillTest, FillsTheListKindOfTheDatabase) {
       ASSERT_GE(at, 0) << cells[0];
       EXPECT_EQ(list.view().CellText(at, 1), cells[1]);
     }
+    if (c.kind == SqliteHistoryKind::kFirefoxHistory) {
+      EXPECT_EQ(ui.status(0), "1 place never visited (bookmark only) left out.");
+    }
   }
+  EXPECT_EQ(NeverVisitedText(0), "");
+  EXPECT_EQ(NeverVisitedText(3), "3 places never visited (bookmarks only) left out.");
 }
 
 TEST_F(SqliteFillTest, ReportsTheMessageTexts) {

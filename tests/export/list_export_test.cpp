@@ -12,6 +12,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/recording_ui.h"
@@ -255,6 +256,68 @@ TEST_F(ListExportTest, CsvQuotesOnlyCellsThatNeedItAndSkipsEmptyRows) {
     ASSERT_EQ(ui.messages().size(), 1u);
     EXPECT_EQ(ui.messages()[0].text, "3 Item(s) copied !");
   }
+}
+
+// An RFC 4180 reader: what a spreadsheet makes of the file.
+Rows ReadCsv(const std::string& text, char delimiter) {
+  Rows rows(1);
+  std::string cell;
+  bool quoted = false;
+  bool cellStarted = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+        cell += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        cell += c;
+      }
+    } else if (c == '"' && !cellStarted) {
+      quoted = cellStarted = true;
+    } else if (c == delimiter) {
+      rows.back().push_back(std::exchange(cell, {}));
+      cellStarted = false;
+    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      rows.back().push_back(std::exchange(cell, {}));
+      rows.emplace_back();
+      cellStarted = false;
+      ++i;
+    } else {
+      cell += c;
+      cellStarted = true;
+    }
+  }
+  if (rows.back().empty() && cell.empty()) rows.pop_back();
+  return rows;
+}
+
+TEST_F(ListExportTest, CsvOfAllColumnsReadsBackWithAHeaderAndBareNumbers) {
+  Fill({"Url", "Title", "File", "Size"},
+       {{"http://a.com/", "Caf\xC3\xA9; \"menu\"", "/tmp/x,y.htm", "1,234,567"},
+        {"http://b.com/", "", "", "12"},
+        {"http://c.com/", "1,234", "", "1,23"}});
+  ExportSettings s = Columns("1");  // only the Url column ticked
+  s.csvAllColumns = true;
+  for (const char delimiter : {';', ',', '\t'}) {
+    SCOPED_TRACE(delimiter);
+    s.delimiter = delimiter;
+    RecordingUi ui;
+    const std::string path = Path("all.csv");
+    EXPECT_EQ(SaveListCsv(src_, s, {path, false, false}, ui), 3);
+    const Rows expected = {{"Url", "Title", "File", "Size"},
+                           {"http://a.com/", "Caf\xC3\xA9; \"menu\"", "/tmp/x,y.htm", "1234567"},
+                           {"http://b.com/", "", "", "12"},
+                           {"http://c.com/", "1234", "", "1,23"}};
+    EXPECT_EQ(ReadCsv(Get(path), delimiter), expected);
+  }
+  // Off: the ticked columns alone, without a header, as before.
+  s.csvAllColumns = false;
+  s.delimiter = ';';
+  EXPECT_EQ(SaveListCsv(src_, s, {Path("one.csv"), false, false}, ui_), 3);
+  EXPECT_EQ(Get(Path("one.csv")), "http://a.com/\r\nhttp://b.com/\r\nhttp://c.com/\r\n");
 }
 
 TEST_F(ListExportTest, HtmlReportHasTheFixedLayout) {

@@ -201,6 +201,11 @@ QWidget* OptionsDialog::BuildDirectoriesPage() {
 QWidget* OptionsDialog::BuildExportPage() {
   auto* page = new QWidget;
   multipleCells_ = NewCheck(page, "Use multiple cells per row", "multipleCells");
+  csvAllColumns_ = NewCheck(page, "CSV: &all columns, first row the captions", "csvAllColumns");
+  csvAllColumns_->setToolTip(
+      "On: a CSV file holds every column of the list, after a header row of column captions, "
+      "ready for a spreadsheet.\nOff: only the columns ticked below, without a header row "
+      "(text files always use the ticked columns).");
   auto* delimiterLabel = new QLabel("Delimiter:", page);
   delimiter_ = NewEdit(page, "delimiter", 1);
   delimiter_->setMaximumWidth(delimiter_->fontMetrics().horizontalAdvance("MMMM"));
@@ -229,6 +234,7 @@ QWidget* OptionsDialog::BuildExportPage() {
 
   auto* layout = new QVBoxLayout(page);
   layout->addWidget(multipleCells_);
+  layout->addWidget(csvAllColumns_);
   layout->addLayout(delimiterRow);
   layout->addWidget(columnBox);
   layout->addWidget(orderLabel);
@@ -360,6 +366,7 @@ void OptionsDialog::Fill(const OptionsDialogOptions& o, const DialogContext& con
   parseOtherUsers_->setChecked(o.parseOtherUsers);
   // Export
   multipleCells_->setChecked(o.multipleCells);
+  csvAllColumns_->setChecked(o.csvAllColumns);
   const bool tab = o.delimiter == kTabDelimiter;
   tab_->setChecked(tab);
   delimiter_->setText(tab ? QString() : ToQString(o.delimiter));
@@ -409,6 +416,7 @@ void OptionsDialog::Read(OptionsDialogOptions& o) const {
   o.parseOtherUsers = parseOtherUsers_->isChecked();
   // Export
   o.multipleCells = multipleCells_->isChecked();
+  o.csvAllColumns = csvAllColumns_->isChecked();
   if (tab_->isChecked())
     o.delimiter = kTabDelimiter;
   else if (delimiter_->text().isEmpty())

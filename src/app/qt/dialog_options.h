@@ -69,7 +69,8 @@ class OptionsDialog : public QDialog {
   QLineEdit* tempDir_;
   QCheckBox* parseOtherUsers_;
   // Export
-  QCheckBox* multipleCells_;
+  QCheckBox* multipleCells_ = nullptr;
+  QCheckBox* csvAllColumns_ = nullptr;
   QLineEdit* delimiter_;
   QCheckBox* tab_;
   std::array<QCheckBox*, 9> columns_{};

@@ -1,5 +1,7 @@
 #include "app/qt/list_model.h"
 
+#include <QLocale>
+
 #include <QItemSelection>
 #include <QItemSelectionModel>
 #include <algorithm>
@@ -10,11 +12,13 @@
 #include <QStyle>
 
 #include "app/qt/qt_text.h"
+#include "platform/text.h"
 #include "list/main_list.h"
 
 namespace lt::qt {
 
 ListModel::ListModel(ListView& view, QObject* parent) : QAbstractTableModel(parent), view_(view) {
+  groupSeparator_ = QLocale().groupSeparator();
   timer_.setInterval(150);
   connect(&timer_, &QTimer::timeout, this, &ListModel::Refresh);
   timer_.start();
@@ -33,8 +37,14 @@ QVariant ListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rows_) return {};
   if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
     QString text;
-    view_.WithCell(index.row(), index.column(),
-                   [&text](std::string_view cell) { text = ToQString(cell); });
+    view_.WithCell(index.row(), index.column(), [&](std::string_view cell) {
+      text = ToQString(cell);
+      // Sizes and counts are stored grouped by commas; they are shown with
+      // the locale's separator ("1.234" in German).
+      if (role == Qt::DisplayRole && index.column() != 0 && groupSeparator_ != QStringLiteral(",") &&
+          IsGroupedNumber(cell))
+        text.replace(u',', groupSeparator_);
+    });
     return text;
   }
   if (role == Qt::DecorationRole && index.column() == 0) return RowIcon(view_.Image(index.row()));

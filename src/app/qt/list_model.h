@@ -43,6 +43,7 @@ class ListModel : public QAbstractTableModel {
   int rows_ = 0;
   int columns_ = 0;
   std::vector<QString> captions_;
+  QString groupSeparator_;  // the locale's, for grouped numbers
 };
 
 // Shows model in table the way every list of the program looks: whole rows
