@@ -62,7 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (n < 0) {
       LT_CHECK(after == input);
     } else {
-      LT_CHECK(EndsWith(after, opera ? "\r\n-\r\n-\r\n" : "</DL><p>\r\r\n"));
+      // New lines end as the file's first line does (LF for a new file).
+      const std::size_t lf = input.find('\n');
+      const bool crlf = lf != std::string_view::npos && lf > 0 && input[lf - 1] == '\r';
+      const std::string eol = crlf ? "\r\n" : "\n";
+      LT_CHECK(EndsWith(after, opera ? eol + "-" + eol : "</DL><p>" + eol));
     }
   }
 

@@ -183,7 +183,6 @@ int Frame::AddToBookmarks(int target, const BookmarkTree* tree) {
                        : target == kBookmarkFavorites ? &settings_.msie
                                                       : &settings_.opera;
   if (place->empty()) {
-    std::string chosen;
     const bool folder = target == kBookmarkFavorites;
     const char* title = target == kBookmarkNetscape   ? "Bookmark file (bookmarks.html)"
                         : target == kBookmarkFavorites ? "Favorites folder"
@@ -191,9 +190,18 @@ int Frame::AddToBookmarks(int target, const BookmarkTree* tree) {
     const char* filter = target == kBookmarkNetscape ? "Bookmark file (*.html *.htm);;All files (*)"
                          : target == kBookmarkOpera  ? "Hotlist file (*.adr);;All files (*)"
                                                      : nullptr;
-    if (!ChoosePath(title, filter, settings_.openDir, folder, chosen)) return -1;
-    *place = chosen;
-    if (folder && driver_.folders.favorites.empty()) driver_.folders.favorites = chosen;
+    // A bookmark file may be new: its chooser takes a name that does not
+    // exist yet, and the export makes the file.
+    PathChoiceOptions o;
+    o.title = title;
+    o.filter = filter ? filter : "";
+    o.start = settings_.openDir;
+    o.folder = folder;
+    o.save = !folder;
+    o.addsToFile = true;
+    if (!Ask("CHOOSEPATH", o) || o.path.empty()) return -1;
+    *place = o.path;
+    if (folder && driver_.folders.favorites.empty()) driver_.folders.favorites = o.path;
   }
   if (!CheckBookmarkTarget(ui_, *place, target)) return -1;
   const std::time_t now = std::time(nullptr);

@@ -23,7 +23,8 @@ constexpr std::size_t kMaxTitleName = 240;
 constexpr int kMaxFolderSuffix = 128;
 constexpr int kMaxFileSuffix = 999;
 constexpr std::string_view kFolderPrefix = "Linktrawl, ";
-constexpr std::string_view kNsEnd = "\r\r\n";
+// The declarations looked for lie in a file's head.
+constexpr std::size_t kHeadBytes = 64u << 10;
 
 void Tell(UiPort& ui, const std::string& text, MsgIcon icon) {
   ui.MessageBox(text, kProgramName, icon, MsgButtons::kOk);
@@ -41,13 +42,196 @@ std::string WithoutLineEnds(std::string_view s) {
   return out;
 }
 
-// A text for the HTML file: its line ends dropped, then escaped.
-std::string HtmlText(std::string_view s) {
-  std::string one;
-  one.reserve(s.size());
-  for (char ch : s)
-    if (ch != '\r' && ch != '\n') one += ch;
-  return Escaped(one);
+// ---------------------------------------------------------------- text
+
+// How new text goes into a bookmark file: the file's own line end and the
+// character set it declares.
+enum class Charset {
+  kUndeclared,  // no declaration: the rows' bytes are written as they are
+  kUtf8,
+  kLatin1,       // ISO-8859-1
+  kWindows1252,  // windows-1252
+  kAscii,        // US-ASCII, or a set this program does not know
+};
+
+struct TextStyle {
+  std::string eol = "\n";
+  Charset charset = Charset::kUtf8;
+};
+
+// The characters windows-1252 puts at 0x80..0x9F (the five bytes it leaves
+// undefined stand for themselves, as readers take them).
+constexpr char32_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+// The characters of a cell text. Cells hold UTF-8, or windows-1252 bytes
+// when a page gave them so (the title decoder turns "&eacute;" into the
+// byte 0xE9): a text that is not valid UTF-8 is read byte by byte as
+// windows-1252, as the list shows it.
+std::u32string CharactersOf(std::string_view s) {
+  std::u32string out;
+  out.reserve(s.size());
+  if (!IsValidUtf8(s)) {
+    for (char ch : s) {
+      const auto b = static_cast<unsigned char>(ch);
+      out += b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : static_cast<char32_t>(b);
+    }
+    return out;
+  }
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t len = Utf8SequenceAt(s, i);
+    const auto b = static_cast<unsigned char>(s[i]);
+    char32_t c = len == 1 ? b : b & (0x7F >> len);
+    for (std::size_t j = 1; j < len; ++j)
+      c = (c << 6) | (static_cast<unsigned char>(s[i + j]) & 0x3F);
+    out += c;
+    i += len;
+  }
+  return out;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// A cell text as UTF-8.
+std::string ToUtf8(std::string_view s) {
+  if (IsValidUtf8(s)) return std::string(s);
+  std::string out;
+  out.reserve(s.size() * 2);
+  for (char32_t c : CharactersOf(s)) AppendUtf8(out, c);
+  return out;
+}
+
+// The byte of c in a single-byte set, or -1 when the set has no such
+// character.
+int SingleByte(char32_t c, Charset charset) {
+  if (c < 0x80) return static_cast<int>(c);
+  if (charset == Charset::kAscii) return -1;
+  // 0x80..0x9F are controls in ISO-8859-1, and readers that take the file
+  // as windows-1252 would show them as other characters.
+  if (c >= 0xA0 && c <= 0xFF) return static_cast<int>(c);
+  if (charset != Charset::kWindows1252) return -1;
+  for (int i = 0; i < 32; ++i)
+    if (kCp1252High[i] == c && c > 0xFF) return 0x80 + i;
+  return -1;
+}
+
+// A text of the HTML file in its character set: line ends dropped, & < > "
+// and ' escaped; a character a single-byte set lacks as "&#NNNN;".
+std::string HtmlText(std::string_view s, Charset charset) {
+  const std::string escaped = Escaped(WithoutLineEnds(s));
+  if (charset == Charset::kUndeclared) return escaped;
+  if (charset == Charset::kUtf8) return ToUtf8(escaped);
+  std::string out;
+  out.reserve(escaped.size());
+  for (char32_t c : CharactersOf(escaped)) {
+    const int b = SingleByte(c, charset);
+    if (b >= 0)
+      out += static_cast<char>(b);
+    else
+      out += Format("&#%u;", static_cast<unsigned>(c));
+  }
+  return out;
+}
+
+// The line end of a file: that of its first line; LF when it has none.
+std::string LineEndOf(std::string_view data) {
+  const std::size_t lf = data.find('\n');
+  return lf != std::string_view::npos && lf > 0 && data[lf - 1] == '\r' ? "\r\n" : "\n";
+}
+
+std::string_view TrimValue(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
+  return s;
+}
+
+Charset CharsetNamed(std::string_view name) {
+  const std::string n = ToLowerCopy(name);
+  if (n == "utf-8" || n == "utf8") return Charset::kUtf8;
+  for (std::string_view latin1 : {"iso-8859-1", "iso8859-1", "iso_8859-1", "latin1", "l1"})
+    if (n == latin1) return Charset::kLatin1;
+  for (std::string_view cp1252 : {"windows-1252", "cp1252", "x-cp1252"})
+    if (n == cp1252) return Charset::kWindows1252;
+  // ASCII holds in every set a bookmark file is written in; everything else
+  // goes as references.
+  return Charset::kAscii;
+}
+
+// The character set a Netscape file declares in a "<META ... charset=...>"
+// tag of its head; kUndeclared without one.
+Charset NetscapeCharset(std::string_view data) {
+  const std::string head = ToLowerCopy(data.substr(0, kHeadBytes));
+  for (std::size_t at = head.find("<meta"); at != std::string::npos;
+       at = head.find("<meta", at + 1)) {
+    const std::size_t end = head.find('>', at);
+    const std::string_view tag =
+        std::string_view(head).substr(at, end == std::string::npos ? std::string::npos : end - at);
+    std::size_t c = tag.find("charset");
+    if (c == std::string_view::npos) continue;
+    c += 7;
+    while (c < tag.size() && (tag[c] == ' ' || tag[c] == '=' || tag[c] == '"' || tag[c] == '\''))
+      ++c;
+    std::size_t e = c;
+    while (e < tag.size() &&
+           std::string_view(" \t\r\n\"';/").find(tag[e]) == std::string_view::npos)
+      ++e;
+    if (e > c) return CharsetNamed(tag.substr(c, e - c));
+  }
+  return Charset::kUndeclared;
+}
+
+// The character set of an Opera hotlist: its "Options:" line names it
+// ("Options: encoding = utf8, version=3"). A hotlist without one (older
+// ones were written in the system's code page) gets the rows' bytes as they
+// are; one that names another set than UTF-8 too, as the format has no
+// character references.
+Charset OperaCharset(std::string_view data) {
+  std::string_view head = data.substr(0, kHeadBytes);
+  while (!head.empty()) {
+    const std::size_t lf = head.find('\n');
+    const std::string_view line = head.substr(0, lf);
+    head.remove_prefix(lf == std::string_view::npos ? head.size() : lf + 1);
+    if (StartsWithFolded(line, "#")) break;  // the entries begin
+    if (!StartsWithFolded(line, "options:")) continue;
+    for (std::string_view rest = line.substr(8); !rest.empty();) {
+      const std::size_t comma = rest.find(',');
+      const std::string_view option = rest.substr(0, comma);
+      rest.remove_prefix(comma == std::string_view::npos ? rest.size() : comma + 1);
+      const std::size_t eq = option.find('=');
+      if (eq == std::string_view::npos ||
+          !EqualsFolded(TrimValue(option.substr(0, eq)), "encoding"))
+        continue;
+      const std::string_view name = TrimValue(option.substr(eq + 1));
+      return EqualsFolded(name, "utf8") || EqualsFolded(name, "utf-8") ? Charset::kUtf8
+                                                                       : Charset::kUndeclared;
+    }
+  }
+  return Charset::kUndeclared;
+}
+
+// A text of an Opera hotlist: one line, UTF-8 when the hotlist says so.
+std::string OperaText(std::string_view s, Charset charset) {
+  std::string one = WithoutLineEnds(s);
+  return charset == Charset::kUtf8 ? ToUtf8(one) : one;
 }
 
 // The first n bytes of s, never ending inside a UTF-8 sequence.
@@ -58,10 +242,10 @@ std::string CutBytes(std::string s, std::size_t n) {
   return s;
 }
 
-// A name that stays one component of its folder: no separators, no control
-// bytes, and never "." or "..".
+// A name that stays one component of its folder: UTF-8, no separators, no
+// control bytes, and never "." or "..".
 std::string SafeName(std::string_view text) {
-  std::string name = SanitizeFileName(text, false);
+  std::string name = SanitizeFileName(ToUtf8(text), false);
   if (name.find_first_not_of('.') == std::string::npos) name = "_" + name;
   return name;
 }
@@ -122,48 +306,109 @@ std::string EntryTitle(const BookmarkEntry& e) {
   return e.title.empty() ? BookmarkTitleFromAddress(e.url) : e.title;
 }
 
+// ---------------------------------------------------------------- files
+
+// A bookmark file opened for a new folder: the bytes kept in front of it and
+// how new text is written.
+struct BookmarkFile {
+  std::string path;
+  std::string head;
+  TextStyle style;
+  bool dashTaken = false;  // Opera: the final "-" was taken off and goes back after the folder
+};
+
+bool IsSpecialFile(const std::string& path) {
+  const WriteTarget t = ClassifyWriteTarget(path);
+  return t == WriteTarget::kStream || t == WriteTarget::kOther;
+}
+
+// Reads a bookmark file whole. A file that does not exist reads as empty:
+// a new file is made.
+bool ReadBookmarkFile(const std::string& path, std::string& data) {
+  data.clear();
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) return true;
+  return ReadSmallFile(path, data, kMaxBookmarkBytes);
+}
+
+// Writes head and content over the file, through a temporary file.
+bool SaveBookmarkFile(UiPort& ui, const BookmarkFile& f, std::string_view content,
+                      const std::string& openFailed) {
+  AtomicFile out;
+  if (!out.Open(f.path, false)) {
+    Tell(ui, openFailed, MsgIcon::kError);
+    return false;
+  }
+  out.Write(f.head);
+  out.Write(content);
+  if (!out.Commit()) {
+    Tell(ui, "Can not write to Bookmark file !", MsgIcon::kError);
+    return false;
+  }
+  return true;
+}
+
 // ---------------------------------------------------------------- Netscape
 
-void NetscapeFolder(std::string& out, std::string_view name, std::string_view description,
-                    std::time_t now, bool top) {
+// What a new (or empty) bookmark file starts as.
+constexpr std::string_view kNetscapeNewFile =
+    "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
+    "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"
+    "<TITLE>Bookmarks</TITLE>\n"
+    "<H1>Bookmarks</H1>\n"
+    "<DL><p>\n"
+    "</DL><p>\n";
+
+void NetscapeFolder(std::string& out, const TextStyle& st, std::string_view name,
+                    std::string_view description, std::time_t now, bool top) {
   out += top ? "    <DT><H3 ADD_DATE=\"" : "    <DT><H3 FOLDED ADD_DATE=\"";
   out += Format("%09ld", static_cast<long>(now));
   out += "\">";
-  out += HtmlText(name);
+  out += HtmlText(name, st.charset);
   out += "</H3>";
-  out += kNsEnd;
+  out += st.eol;
   out += "<DD>";
-  out += HtmlText(TrimBlanks(description));
-  out += kNsEnd;
+  out += HtmlText(TrimBlanks(description), st.charset);
+  out += st.eol;
   out += "    <DL><p>";
-  out += kNsEnd;
+  out += st.eol;
 }
 
-void NetscapeEntry(std::string& out, const BookmarkEntry& e, std::time_t now) {
+void NetscapeEntry(std::string& out, const TextStyle& st, const BookmarkEntry& e, std::time_t now) {
   out += "    <DT><A HREF=\"";
-  out += HtmlText(e.url);
+  out += HtmlText(e.url, st.charset);
   out += "\" ADD_DATE=\"";
   out += Format("%09ld", static_cast<long>(now));
-  out += "\"LAST_VISIT=\"0\" LAST_MODIFIED=\"0\">";
-  out += HtmlText(EntryTitle(e));
+  out += "\" LAST_VISIT=\"0\" LAST_MODIFIED=\"0\">";
+  out += HtmlText(EntryTitle(e), st.charset);
   out += "</A>";
-  out += kNsEnd;
+  out += st.eol;
   out += "<DD>";
-  out += kNsEnd;
+  out += st.eol;
 }
 
-constexpr std::string_view kNsFolderEnd = "    </DL><p>\r\r\n";
-constexpr std::string_view kNsClosing = "    </DL><p>\r\r\n</DL><p>\r\r\n";
+void NetscapeFolderEnd(std::string& out, const TextStyle& st) {
+  out += "    </DL><p>";
+  out += st.eol;
+}
+
+// The end of the new folder and the list it replaced the end of.
+void NetscapeClosing(std::string& out, const TextStyle& st) {
+  NetscapeFolderEnd(out, st);
+  out += "</DL><p>";
+  out += st.eol;
+}
 
 // A nested folder of a tree export with everything below it.
-void NetscapeNode(std::string& out, const BookmarkTree& node, std::time_t now, int& count) {
-  NetscapeFolder(out, node.text, {}, now, false);
+void NetscapeNode(std::string& out, const TextStyle& st, const BookmarkTree& node, std::time_t now,
+                  int& count) {
+  NetscapeFolder(out, st, node.text, {}, now, false);
   for (const BookmarkEntry& e : node.urls) {
-    NetscapeEntry(out, e, now);
+    NetscapeEntry(out, st, e, now);
     ++count;
   }
-  for (const BookmarkTree& child : node.children) NetscapeNode(out, child, now, count);
-  out += kNsFolderEnd;
+  for (const BookmarkTree& child : node.children) NetscapeNode(out, st, child, now, count);
+  NetscapeFolderEnd(out, st);
 }
 
 // Where the new folder goes: the "<" of the last "</DL>" tag, found from the
@@ -181,13 +426,10 @@ std::size_t NetscapeInsertionPoint(std::string_view data) {
   return std::string_view::npos;
 }
 
-bool IsSpecialFile(const std::string& path) {
-  const WriteTarget t = ClassifyWriteTarget(path);
-  return t == WriteTarget::kStream || t == WriteTarget::kOther;
-}
-
-// Replaces the file from its last "</DL>" on by content.
-bool RewriteNetscape(UiPort& ui, const std::string& file, std::string_view content) {
+// Opens a Netscape file for a new folder, which replaces the file from its
+// last "</DL>" on. A file that does not exist or is empty starts as a new
+// bookmark file. False, after saying why, when the file cannot take it.
+bool OpenNetscape(UiPort& ui, const std::string& file, BookmarkFile& f) {
   // Only a file holds bookmarks to add to; reading a FIFO would wait for a
   // writer.
   if (IsSpecialFile(file)) {
@@ -195,81 +437,114 @@ bool RewriteNetscape(UiPort& ui, const std::string& file, std::string_view conte
     return false;
   }
   std::string data;
-  if (!ReadSmallFile(file, data, kMaxBookmarkBytes)) {
+  if (!ReadBookmarkFile(file, data)) {
     Tell(ui, Format("Failed to open Bookmark file %s", file.c_str()), MsgIcon::kError);
     return false;
   }
-  if (data.size() < 8) {
+  if (data.empty()) data = kNetscapeNewFile;
+  const std::size_t at = data.size() < 8 ? std::string::npos : NetscapeInsertionPoint(data);
+  if (at == std::string::npos) {
     Tell(ui, "Invalid Bookmark file !", MsgIcon::kError);
     return false;
   }
-  const std::size_t at = NetscapeInsertionPoint(data);
-  if (at == std::string_view::npos) return false;
-  AtomicFile out;
-  if (!out.Open(file, false)) {
-    Tell(ui, Format("Failed to open Bookmark file %s", file.c_str()), MsgIcon::kError);
-    return false;
-  }
-  out.Write(std::string_view(data).substr(0, at));
-  out.Write(content);
-  if (!out.Commit()) {
-    Tell(ui, "Can not write to Bookmark file !", MsgIcon::kError);
-    return false;
-  }
+  f.path = file;
+  f.style.eol = LineEndOf(data);
+  f.style.charset = NetscapeCharset(std::string_view(data).substr(0, at));
+  data.resize(at);
+  f.head = std::move(data);
   return true;
 }
 
 // ---------------------------------------------------------------- Opera
 
-void OperaFolder(std::string& out, std::string_view name, std::time_t now,
-                 std::string_view ctimeText) {
-  out += "\r\n#FOLDER\r\n\tNAME=";
-  out += WithoutLineEnds(name);
-  out += "\r\n\tCREATED=";
-  out += Format("%ld", static_cast<long>(now));
-  out += " (";
-  out += ctimeText;
-  out += ")\r\n\tVISITED=0 (?)\r\n\tORDER=-1\r\n";
-}
+// What a new (or empty) hotlist starts as.
+constexpr std::string_view kOperaNewFile =
+    "Opera Hotlist version 2.0\n"
+    "Options: encoding = utf8, version=3\n";
 
-void OperaEntry(std::string& out, const BookmarkEntry& e, std::time_t now,
+void OperaStamp(std::string& out, const TextStyle& st, std::time_t now,
                 std::string_view ctimeText) {
-  out += "\r\n#URL\r\n\tNAME=";
-  out += WithoutLineEnds(EntryTitle(e));
-  out += "\r\n\tURL=";
-  out += WithoutLineEnds(e.url);
-  out += "\r\n\tCREATED=";
+  out += st.eol;
+  out += "\tCREATED=";
   out += Format("%ld", static_cast<long>(now));
   out += " (";
   out += ctimeText;
-  out += ")\r\n\tVISITED=0 (?)\r\n\tORDER=-1\r\n";
+  out += ")";
+  out += st.eol;
+  out += "\tVISITED=0 (?)";
+  out += st.eol;
+  out += "\tORDER=-1";
+  out += st.eol;
 }
 
-constexpr std::string_view kOperaFolderEnd = "\r\n-\r\n";
-constexpr std::string_view kOperaClosing = "\r\n-\r\n-\r\n";
+void OperaFolder(std::string& out, const TextStyle& st, std::string_view name, std::time_t now,
+                 std::string_view ctimeText) {
+  out += st.eol;
+  out += "#FOLDER";
+  out += st.eol;
+  out += "\tNAME=";
+  out += OperaText(name, st.charset);
+  OperaStamp(out, st, now, ctimeText);
+}
 
-void OperaNode(std::string& out, const BookmarkTree& node, std::time_t now,
+void OperaEntry(std::string& out, const TextStyle& st, const BookmarkEntry& e, std::time_t now,
+                std::string_view ctimeText) {
+  out += st.eol;
+  out += "#URL";
+  out += st.eol;
+  out += "\tNAME=";
+  out += OperaText(EntryTitle(e), st.charset);
+  out += st.eol;
+  out += "\tURL=";
+  out += OperaText(e.url, st.charset);
+  OperaStamp(out, st, now, ctimeText);
+}
+
+void OperaFolderEnd(std::string& out, const TextStyle& st) {
+  out += st.eol;
+  out += "-";
+  out += st.eol;
+}
+
+// The end of the new folder, and the "-" it was put in front of.
+void OperaClosing(std::string& out, const BookmarkFile& f) {
+  OperaFolderEnd(out, f.style);
+  if (f.dashTaken) {
+    out += "-";
+    out += f.style.eol;
+  }
+}
+
+void OperaNode(std::string& out, const TextStyle& st, const BookmarkTree& node, std::time_t now,
                std::string_view ctimeText, int& count) {
-  OperaFolder(out, node.text, now, ctimeText);
+  OperaFolder(out, st, node.text, now, ctimeText);
   for (const BookmarkEntry& e : node.urls) {
-    OperaEntry(out, e, now, ctimeText);
+    OperaEntry(out, st, e, now, ctimeText);
     ++count;
   }
-  for (const BookmarkTree& child : node.children) OperaNode(out, child, now, ctimeText, count);
-  out += kOperaFolderEnd;
+  for (const BookmarkTree& child : node.children) OperaNode(out, st, child, now, ctimeText, count);
+  OperaFolderEnd(out, st);
 }
 
-// Replaces the file from its last "-" on by content; the file must end in
-// "-" (line ends, NUL and 0xFF bytes after it aside).
-bool RewriteOpera(UiPort& ui, const std::string& file, std::string_view content) {
+// Opens a hotlist for a new folder, which replaces the file from its last
+// "-" on; the file must end in "-" (line ends, NUL and 0xFF bytes after it
+// aside). A hotlist that does not exist or is empty is made new.
+bool OpenOpera(UiPort& ui, const std::string& file, BookmarkFile& f) {
   if (IsSpecialFile(file)) {
     Tell(ui, "Invalid Bookmark File !", MsgIcon::kError);
     return false;
   }
   std::string data;
-  if (!ReadSmallFile(file, data, kMaxBookmarkBytes)) {
+  if (!ReadBookmarkFile(file, data)) {
     Tell(ui, "Failed to open Bookmark File !", MsgIcon::kError);
     return false;
+  }
+  f.path = file;
+  if (data.empty()) {
+    f.head = kOperaNewFile;
+    f.style = TextStyle{};
+    f.dashTaken = false;
+    return true;
   }
   std::size_t at = data.size();
   while (at > 0) {
@@ -281,18 +556,11 @@ bool RewriteOpera(UiPort& ui, const std::string& file, std::string_view content)
     Tell(ui, "Invalid Bookmark File !", MsgIcon::kError);
     return false;
   }
-  --at;
-  AtomicFile out;
-  if (!out.Open(file, false)) {
-    Tell(ui, "Failed to open Bookmark File !", MsgIcon::kError);
-    return false;
-  }
-  out.Write(std::string_view(data).substr(0, at));
-  out.Write(content);
-  if (!out.Commit()) {
-    Tell(ui, "Can not write to Bookmark file !", MsgIcon::kError);
-    return false;
-  }
+  f.style.eol = LineEndOf(data);
+  f.style.charset = OperaCharset(data);
+  f.dashTaken = true;
+  data.resize(at - 1);
+  f.head = std::move(data);
   return true;
 }
 
@@ -324,7 +592,8 @@ bool WriteShortcut(const std::string& folder, const BookmarkEntry& e) {
   std::string title = CutBytes(SafeName(EntryTitle(e)), kMaxTitleName);
   if (title.empty()) title = "_";
   const std::string base = folder + "/" + title;
-  const std::string content = "[InternetShortcut]\r\nURL=" + WithoutLineEnds(e.url);
+  // Shortcut files are plain UTF-8 text.
+  const std::string content = "[InternetShortcut]\r\nURL=" + ToUtf8(WithoutLineEnds(e.url));
   for (int i = 0; i <= kMaxFileSuffix; ++i) {
     const std::string path = i == 0 ? base + ".url" : base + Format("_%03d.url", i);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -408,24 +677,30 @@ std::string BookmarkTitleFromAddress(std::string_view address) {
 
 int AddListToNetscape(UiPort& ui, const BookmarkSource& src, const std::string& file,
                       std::time_t now) {
+  BookmarkFile f;
+  if (!OpenNetscape(ui, file, f)) return -1;
   const std::vector<BookmarkEntry> entries = ListEntries(src);
   std::string out;
-  NetscapeFolder(out, BookmarkFolderName(now), src.selectedOnly ? "" : src.description, now, false);
-  for (const BookmarkEntry& e : entries) NetscapeEntry(out, e, now);
-  out += kNsClosing;
-  if (!RewriteNetscape(ui, file, out)) return -1;
+  NetscapeFolder(out, f.style, BookmarkFolderName(now), src.selectedOnly ? "" : src.description,
+                 now, false);
+  for (const BookmarkEntry& e : entries) NetscapeEntry(out, f.style, e, now);
+  NetscapeClosing(out, f.style);
+  if (!SaveBookmarkFile(ui, f, out, Format("Failed to open Bookmark file %s", file.c_str())))
+    return -1;
   return static_cast<int>(entries.size());
 }
 
 int AddListToOpera(UiPort& ui, const BookmarkSource& src, const std::string& file,
                    std::time_t now) {
+  BookmarkFile f;
+  if (!OpenOpera(ui, file, f)) return -1;
   const std::vector<BookmarkEntry> entries = ListEntries(src);
   const std::string when = CtimeText(now);
   std::string out;
-  OperaFolder(out, BookmarkFolderName(now), now, when);
-  for (const BookmarkEntry& e : entries) OperaEntry(out, e, now, when);
-  out += kOperaClosing;
-  if (!RewriteOpera(ui, file, out)) return -1;
+  OperaFolder(out, f.style, BookmarkFolderName(now), now, when);
+  for (const BookmarkEntry& e : entries) OperaEntry(out, f.style, e, now, when);
+  OperaClosing(out, f);
+  if (!SaveBookmarkFile(ui, f, out, "Failed to open Bookmark File !")) return -1;
   return static_cast<int>(entries.size());
 }
 
@@ -438,31 +713,36 @@ int AddListToFavorites(UiPort& ui, const BookmarkSource& src, const std::string&
 
 int AddTreeToNetscape(UiPort& ui, const BookmarkTree& tree, const std::string& file,
                       std::time_t now) {
+  BookmarkFile f;
+  if (!OpenNetscape(ui, file, f)) return -1;
   int count = 0;
   std::string out;
-  NetscapeFolder(out, std::string(kFolderPrefix) + tree.text, {}, now, true);
+  NetscapeFolder(out, f.style, std::string(kFolderPrefix) + tree.text, {}, now, true);
   for (const BookmarkEntry& e : tree.urls) {
-    NetscapeEntry(out, e, now);
+    NetscapeEntry(out, f.style, e, now);
     ++count;
   }
-  for (const BookmarkTree& child : tree.children) NetscapeNode(out, child, now, count);
-  out += kNsClosing;
-  if (!RewriteNetscape(ui, file, out)) return -1;
+  for (const BookmarkTree& child : tree.children) NetscapeNode(out, f.style, child, now, count);
+  NetscapeClosing(out, f.style);
+  if (!SaveBookmarkFile(ui, f, out, Format("Failed to open Bookmark file %s", file.c_str())))
+    return -1;
   return count;
 }
 
 int AddTreeToOpera(UiPort& ui, const BookmarkTree& tree, const std::string& file, std::time_t now) {
+  BookmarkFile f;
+  if (!OpenOpera(ui, file, f)) return -1;
   const std::string when = CtimeText(now);
   int count = 0;
   std::string out;
-  OperaFolder(out, std::string(kFolderPrefix) + tree.text, now, when);
+  OperaFolder(out, f.style, std::string(kFolderPrefix) + tree.text, now, when);
   for (const BookmarkEntry& e : tree.urls) {
-    OperaEntry(out, e, now, when);
+    OperaEntry(out, f.style, e, now, when);
     ++count;
   }
-  for (const BookmarkTree& child : tree.children) OperaNode(out, child, now, when, count);
-  out += kOperaClosing;
-  if (!RewriteOpera(ui, file, out)) return -1;
+  for (const BookmarkTree& child : tree.children) OperaNode(out, f.style, child, now, when, count);
+  OperaClosing(out, f);
+  if (!SaveBookmarkFile(ui, f, out, "Failed to open Bookmark File !")) return -1;
   return count;
 }
 
@@ -481,13 +761,26 @@ int AddTreeToFavorites(UiPort& ui, const BookmarkTree& tree, const std::string& 
 bool CheckBookmarkTarget(UiPort& ui, const std::string& path, int kind) {
   struct stat st {};
   const bool exists = !path.empty() && ::stat(path.c_str(), &st) == 0;
+  const bool missing = !exists && !path.empty() && errno == ENOENT;
   if (kind == kBookmarkFavorites) {
     if (exists && S_ISDIR(st.st_mode)) return true;
     TellError(ui, "Invalid Bookmark folder !");
     return false;
   }
   if (kind != kBookmarkNetscape && kind != kBookmarkOpera) return false;
-  if (!exists || !S_ISREG(st.st_mode)) {
+  if (!exists) {
+    // A new file is made in a folder that exists.
+    const std::size_t slash = path.rfind('/');
+    const std::string parent = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : path.substr(0, slash);
+    struct stat dir {};
+    if (missing && path.back() != '/' && ::stat(parent.c_str(), &dir) == 0 && S_ISDIR(dir.st_mode))
+      return true;
+    TellError(ui, "Invalid Bookmark file !");
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
     TellError(ui, "Invalid Bookmark file !");
     return false;
   }

@@ -4,6 +4,19 @@
 // one entry per row; the domain tree adds a folder per node instead.
 // Bookmark files are rewritten through a temporary file, so a failed export
 // leaves them whole.
+//
+// What is written into a bookmark file follows the file:
+// - New lines end as the file's first line does (CR LF or LF).
+// - Texts are written in the character set the file declares: a Netscape
+//   file's "<META ... charset=...>", a hotlist's "Options: encoding = utf8".
+//   Cell texts that are not valid UTF-8 are taken as windows-1252 bytes.
+//   UTF-8 files get UTF-8; ISO-8859-1 and windows-1252 files get the
+//   characters the set has as single bytes and the others as "&#NNNN;";
+//   a Netscape file declaring any other set gets ASCII and references. A
+//   file that declares nothing gets the cells' bytes as they are.
+// - A Netscape file or hotlist that does not exist yet or is empty is made:
+//   a new bookmark file (UTF-8, LF) holding the new folder.
+// Shortcut (".url") files and their folder names are written in UTF-8.
 #pragma once
 
 #include <ctime>
@@ -51,8 +64,8 @@ std::string BookmarkFolderName(std::time_t now);
 std::string BookmarkTitleFromAddress(std::string_view address);
 
 // The list exports. Each returns the number of entries written, or -1 when
-// nothing was written (after saying why, except for a Netscape file without
-// a "</DL>" tag, which is left alone silently).
+// nothing was written (after saying why; a file that is not a bookmark file
+// is left as it was).
 int AddListToNetscape(UiPort& ui, const BookmarkSource& src, const std::string& file,
                       std::time_t now);
 int AddListToOpera(UiPort& ui, const BookmarkSource& src, const std::string& file, std::time_t now);
@@ -68,7 +81,8 @@ int AddTreeToFavorites(UiPort& ui, const BookmarkTree& tree, const std::string& 
                        std::time_t now);
 
 // Whether the chosen target can take an export (kind kBookmarkNetscape,
-// kBookmarkFavorites or kBookmarkOpera); false after saying why.
+// kBookmarkFavorites or kBookmarkOpera); false after saying why. A bookmark
+// file that does not exist yet is accepted when its folder exists.
 bool CheckBookmarkTarget(UiPort& ui, const std::string& path, int kind);
 
 // The found favorites (list kind 14): asks, then deletes the ".url" file of

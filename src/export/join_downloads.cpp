@@ -106,8 +106,9 @@ bool IsLocalPrefix(std::string_view prefix) {
 }
 
 struct Outcome {
-  bool joined = false;
-  std::string why;  // why not, when the page was meant to be joined
+  bool joined = false;     // the page (or where it lies) was changed
+  bool unchanged = false;  // the page had a folder but nothing to change
+  std::string why;         // why not, when the page was meant to be joined
 };
 
 // The folder of a page: the first existing "stem + suffix" directory.
@@ -124,28 +125,31 @@ Outcome Relink(const std::string& page, const std::string& folder) {
   FileInfo info;
   std::string html;
   if (!StatPath(page, info) || info.size > kJoinPageMax || !ReadSmallFile(page, html, kJoinPageMax))
-    return {false, Format("Could not open %s ", page.c_str())};
-  if (RelinkPage(html, folder) == 0) return {true, {}};
+    return {false, false, Format("Could not open %s ", page.c_str())};
+  // A page whose links already lead into its folder is left as it is, its
+  // time included.
+  const std::string before = html;
+  if (RelinkPage(html, folder) == 0 || html == before) return {false, true, {}};
   AtomicFile out;
   if (!out.Open(page, false) || !out.Write(html) || !out.Commit())
-    return {false, Format("Could not write %s: %s", page.c_str(), out.error().c_str())};
-  return {true, {}};
+    return {false, false, Format("Could not write %s: %s", page.c_str(), out.error().c_str())};
+  return {true, false, {}};
 }
 
 Outcome MoveTogether(const JoinDownloadOptions& o, const std::string& dir,
                      const std::string& pageName, const std::string& folder) {
   const std::string target = JoinPath(dir, StemOf(pageName));
   const std::string newName = o.preserveFileNames ? pageName : o.newFileName;
-  if (Exists(target)) return {false, Format("%s already exists", target.c_str())};
+  if (Exists(target)) return {false, false, Format("%s already exists", target.c_str())};
   if (::mkdir(target.c_str(), 0777) != 0)
-    return {false, Format("Could not create %s: %s", target.c_str(), std::strerror(errno))};
+    return {false, false, Format("Could not create %s: %s", target.c_str(), std::strerror(errno))};
 
   std::string why;
   const std::string page = JoinPath(dir, pageName);
   const std::string movedPage = JoinPath(target, newName);
   if (!MoveNoReplace(page, movedPage, why)) {
     ::rmdir(target.c_str());
-    return {false, Format("Could not move %s: %s", page.c_str(), why.c_str())};
+    return {false, false, Format("Could not move %s: %s", page.c_str(), why.c_str())};
   }
   const std::string from = JoinPath(dir, folder);
   if (!MoveNoReplace(from, JoinPath(target, folder), why)) {
@@ -153,9 +157,9 @@ Outcome MoveTogether(const JoinDownloadOptions& o, const std::string& dir,
     std::string ignored;
     MoveNoReplace(movedPage, page, ignored);
     ::rmdir(target.c_str());
-    return {false, Format("Could not move %s: %s", from.c_str(), why.c_str())};
+    return {false, false, Format("Could not move %s: %s", from.c_str(), why.c_str())};
   }
-  return {true, {}};
+  return {true, false, {}};
 }
 
 Outcome JoinPage(const JoinDownloadOptions& o, const std::vector<std::string>& suffixes,
@@ -166,7 +170,7 @@ Outcome JoinPage(const JoinDownloadOptions& o, const std::vector<std::string>& s
     std::string tried;
     for (const std::string& s : suffixes)
       tried += (tried.empty() ? "" : " or ") + std::string(StemOf(pageName)) + s;
-    return {false, Format("No folder %s found for %s", tried.c_str(), pageName.c_str())};
+    return {false, false, Format("No folder %s found for %s", tried.c_str(), pageName.c_str())};
   }
   if (o.mode == JoinMode::kRelink) return Relink(JoinPath(dir, pageName), folder);
   return MoveTogether(o, dir, pageName, folder);
@@ -282,26 +286,35 @@ int JoinDownloads(UiPort& ui, const JoinDownloadOptions& o) {
   }
 
   int joined = 0;
+  int unchanged = 0;
   int failed = 0;
   std::string failures;
   ui.SetWaitCursor(true);
   for (const std::string& page : pages) {
     const Outcome r = JoinPage(o, suffixes, dir, page, single);
     if (r.joined) ++joined;
+    if (r.unchanged) ++unchanged;
     if (r.why.empty()) continue;
     if (failed++ < kListedFailures) failures += "\n" + r.why;
   }
   ui.SetWaitCursor(false);
 
   std::string text = Format("%d page%s joined.", joined, joined == 1 ? "" : "s");
+  if (unchanged > 0)
+    text += Format(" %d page%s already joined.", unchanged, unchanged == 1 ? " was" : "s were");
   if (failed > 0) {
     text += Format("\n\n%d page%s could not be joined:", failed, failed == 1 ? "" : "s");
     text += failures;
     if (failed > kListedFailures) text += "\n...";
   }
-  if (joined == 0 && failed == 0)
-    text = Format("No saved page in %s has a folder to join !", dir.c_str());
-  Tell(ui, text, failed > 0 || joined == 0 ? MsgIcon::kWarning : MsgIcon::kInformation);
+  if (joined == 0 && failed == 0) {
+    text = unchanged > 0 ? Format("Nothing to join: the links of %s already lead into %s folder%s.",
+                                  unchanged == 1 ? "the page" : "the pages",
+                                  unchanged == 1 ? "its" : "their", unchanged == 1 ? "" : "s")
+                         : Format("No saved page in %s has a folder to join !", dir.c_str());
+  }
+  const bool nothingWrong = failed == 0 && (joined > 0 || unchanged > 0);
+  Tell(ui, text, nothingWrong ? MsgIcon::kInformation : MsgIcon::kWarning);
   return joined;
 }
 

@@ -38,8 +38,10 @@ int RelinkPage(std::string& html, std::string_view folder);
 // Joins the page of the options, or every "*.htm" / "*.html" page of the
 // folder that has a folder of its own (name plus one of the suffixes).
 // Moving: the new folder is the page's name without its extension; the page
-// keeps its name with preserveFileNames, else it becomes newFileName. The
-// result (and what failed) is shown in one message. Returns the pages joined.
+// keeps its name with preserveFileNames, else it becomes newFileName.
+// Relinking: a page whose links already lead into its folder is not
+// written again and does not count as joined. The result (and what failed)
+// is shown in one message. Returns the pages joined.
 int JoinDownloads(UiPort& ui, const JoinDownloadOptions& o);
 
 }  // namespace lt

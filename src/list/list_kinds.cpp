@@ -309,6 +309,15 @@ void MainList::BuildColumns(int mode, int subMode) {
   }
 }
 
+std::string MainList::ColumnSetKey() const {
+  std::string key;
+  for (int c = 0; c < view_.ColumnCount(); ++c) {
+    key += view_.ColumnCaption(c);
+    key += '\t';
+  }
+  return key;
+}
+
 void MainList::ApplyListKind(int mode, int searchFor) {
   // 1. A column added for a previous view goes again.
   if (pendingExtraColumn > 0 && columnCount() > pendingExtraColumn) {
@@ -343,6 +352,16 @@ void MainList::ApplyListKind(int mode, int searchFor) {
     return;
   }
 
+  // The widths of the column set the list leaves.
+  const std::string leftKey = ColumnSetKey();
+  std::vector<std::string> leftCaptions;
+  for (int c = 0; c < present; ++c) leftCaptions.push_back(view_.ColumnCaption(c));
+  if (present > 0) {
+    std::vector<int>& kept = kindWidths_[leftKey];
+    kept.resize(static_cast<std::size_t>(present));
+    for (int c = 0; c < present; ++c) kept[static_cast<std::size_t>(c)] = view_.ColumnWidth(c);
+  }
+
   // 5. Drop surplus columns from the end; append missing ones.
   for (int c = present - 1; c >= target; --c) RemoveColumnAt(c);
   for (int c = present; c < target; ++c)
@@ -353,11 +372,20 @@ void MainList::ApplyListKind(int mode, int searchFor) {
   BuildColumns(0, 0);
   if (hitRateMode != 0 && hitRateBecameOn) ColumnType[1] = col::Number;
 
-  // 7. Widths: a session's own, else those of the typed columns.
+  // 7. Widths: a session's own, else those this column set had last, else
+  // those of the typed columns (a text column that changed its meaning
+  // starts at its default width).
   const int n = columnCount();
+  const std::string key = ColumnSetKey();
+  const auto known = kindWidths_.find(key);
   for (int c = 0; c < n; ++c) {
     if (mode == 1) {
       if (sessionWidths[c] > 0) view_.SetColumnWidth(c, CheckedWidth(c, sessionWidths[c]));
+      continue;
+    }
+    if (known != kindWidths_.end() && static_cast<std::size_t>(c) < known->second.size() &&
+        known->second[static_cast<std::size_t>(c)] > 0) {
+      view_.SetColumnWidth(c, CheckedWidth(c, known->second[static_cast<std::size_t>(c)]));
       continue;
     }
     switch (ColumnType[c]) {
@@ -376,8 +404,13 @@ void MainList::ApplyListKind(int mode, int searchFor) {
       case col::Ip:
         view_.SetColumnWidth(c, widths.ip);
         break;
-      default:
+      default: {
+        const std::size_t at = static_cast<std::size_t>(c);
+        if (at < leftCaptions.size() && leftCaptions[at] != " " &&
+            leftCaptions[at] != view_.ColumnCaption(c))
+          view_.SetColumnWidth(c, DefaultWidth(c));
         break;
+      }
     }
   }
 

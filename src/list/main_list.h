@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <atomic>
 #include <cstdint>
 #include <ctime>
@@ -242,6 +243,11 @@ class MainList {
   int builtSearchFor_ = -1;
   int builtHitRate_ = -1;
   KindForms builtForms_;
+  // The widths each set of columns (by its captions) had when the list last
+  // changed away from it: a URL list gets its own widths back after an
+  // e-mail search instead of inheriting that kind's narrow columns.
+  std::map<std::string, std::vector<int>> kindWidths_;
+  std::string ColumnSetKey() const;
   bool kindDirty_ = true;
 
   // Status bar; timers may fire on another thread.

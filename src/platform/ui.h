@@ -33,6 +33,9 @@ struct PathChoiceOptions : DialogOptions {
   std::string start;
   bool folder = false;
   bool save = false;  // a file to write (the name need not exist)
+  // With save: an existing file is not asked about (it is added to, not
+  // replaced).
+  bool addsToFile = false;
   std::string path;  // the choice
 };
 

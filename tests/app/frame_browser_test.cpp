@@ -131,7 +131,9 @@ TEST_F(FrameBrowserTest, BookmarksAskForAnUnknownTargetOnceAndAddTheList) {
   ui_.SetDialogFiller([&](std::string_view name, DialogOptions& o) {
     if (name != "CHOOSEPATH") return false;
     ++asked;
-    dynamic_cast<PathChoiceOptions&>(o).path = Path("bookmarks.html");
+    auto& p = dynamic_cast<PathChoiceOptions&>(o);
+    EXPECT_TRUE(p.save);  // a new name may be typed
+    p.path = Path("bookmarks.html");
     return true;
   });
   ASSERT_TRUE(frame_.Command(1511));
@@ -146,12 +148,21 @@ TEST_F(FrameBrowserTest, BookmarksAskForAnUnknownTargetOnceAndAddTheList) {
     ++folders;
   EXPECT_EQ(folders, 2u);
   EXPECT_NE(text.find("HREF=\"http://b.example/x\""), std::string::npos);
-  EXPECT_EQ(text.substr(text.size() - 11), "</DL><p>\r\r\n");
+  EXPECT_EQ(text.substr(text.size() - 10), "</DL><p>\r\n");
 
-  // A missing Opera hotlist is refused with the program's message.
-  frame_.settings().opera = Path("missing.adr");
+  // A hotlist not made yet is made; one in a folder that does not exist is
+  // refused with the program's message.
+  frame_.settings().opera = Path("new.adr");
+  EXPECT_TRUE(frame_.Command(1513));
+  std::ifstream hot(Path("new.adr"), std::ios::binary);
+  std::string first;
+  std::getline(hot, first);
+  EXPECT_EQ(first, "Opera Hotlist version 2.0");
+  EXPECT_FALSE(Said("Invalid Bookmark file !"));
+  frame_.settings().opera = Path("missing/new.adr");
   EXPECT_TRUE(frame_.Command(1513));
   EXPECT_TRUE(Said("Invalid Bookmark file !"));
+  EXPECT_FALSE(fs::exists(Path("missing")));
 }
 
 TEST_F(FrameBrowserTest, TypedUrlsComeFromTheRegistryStoreAndGoBack) {

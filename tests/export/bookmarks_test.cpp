@@ -73,7 +73,7 @@ TEST(BookmarkTitle, DropsTheUsualAddressPrefixes) {
   for (const auto& [in, want] : cases) EXPECT_EQ(BookmarkTitleFromAddress(in), want) << in;
 }
 
-TEST_F(BookmarkTest, NetscapeFolderReplacesTheClosingTag) {
+TEST_F(BookmarkTest, NetscapeFolderReplacesTheClosingTagWithTheFilesLineEnds) {
   const std::string head =
       "<!DOCTYPE NETSCAPE-Bookmark-file-1>\r\n<DL><p>\r\n"
       "    <DT><A HREF=\"http://old/\">old</A>\r\n";
@@ -85,18 +85,19 @@ TEST_F(BookmarkTest, NetscapeFolderReplacesTheClosingTag) {
 
   EXPECT_EQ(AddListToNetscape(ui_, src_, file, kNow), 2);
   const std::string want =
-      head + "    <DT><H3 FOLDED ADD_DATE=\"741476948\">" + kFolder + "</H3>\r\r\n" +
-      "<DD>search text\r\r\n    <DL><p>\r\r\n"
-      "    <DT><A HREF=\"http://www.a.com/\" ADD_DATE=\"741476948\"LAST_VISIT=\"0\" "
-      "LAST_MODIFIED=\"0\">A &amp; &lt;B&gt;</A>\r\r\n<DD>\r\r\n"
-      "    <DT><A HREF=\"http://c.org/q?&quot;x&quot;\" ADD_DATE=\"741476948\"LAST_VISIT=\"0\" "
-      "LAST_MODIFIED=\"0\">http://c.org/q?&quot;x&quot;</A>\r\r\n<DD>\r\r\n"
-      "    </DL><p>\r\r\n</DL><p>\r\r\n";
+      head + "    <DT><H3 FOLDED ADD_DATE=\"741476948\">" + kFolder + "</H3>\r\n" +
+      "<DD>search text\r\n    <DL><p>\r\n"
+      "    <DT><A HREF=\"http://www.a.com/\" ADD_DATE=\"741476948\" LAST_VISIT=\"0\" "
+      "LAST_MODIFIED=\"0\">A &amp; &lt;B&gt;</A>\r\n<DD>\r\n"
+      "    <DT><A HREF=\"http://c.org/q?&quot;x&quot;\" ADD_DATE=\"741476948\" LAST_VISIT=\"0\" "
+      "LAST_MODIFIED=\"0\">http://c.org/q?&quot;x&quot;</A>\r\n<DD>\r\n"
+      "    </DL><p>\r\n</DL><p>\r\n";
   EXPECT_EQ(testing::ReadFile(file), want);
   EXPECT_TRUE(ui_.messages().empty());
 }
 
 TEST_F(BookmarkTest, NetscapeSelectedRowsOfAnotherKindTakeTitlesFromAddresses) {
+  // The file's lines end in LF alone, and so do the new ones.
   const std::string file = Path("bookmark.htm");
   testing::WriteFile(file, "<DL><p>\n</dl>");
   Fill({"Url", "Title"}, {{"http://www.one.com/", "One"},
@@ -111,9 +112,10 @@ TEST_F(BookmarkTest, NetscapeSelectedRowsOfAnotherKindTakeTitlesFromAddresses) {
   EXPECT_EQ(AddListToNetscape(ui_, src_, file, 5), 2);
   const std::string text = testing::ReadFile(file);
   EXPECT_EQ(text.substr(0, 8), "<DL><p>\n");
-  EXPECT_NE(text.find("ADD_DATE=\"000000005\">Linktrawl, Thu Jan  1,00:00:05,1970</H3>\r\r\n"
-                      "<DD>\r\r\n"),
+  EXPECT_NE(text.find("ADD_DATE=\"000000005\">Linktrawl, Thu Jan  1,00:00:05,1970</H3>\n"
+                      "<DD>\n"),
             std::string::npos);
+  EXPECT_EQ(text.find('\r'), std::string::npos);
   EXPECT_NE(text.find(">two.com/</A>"), std::string::npos);
   EXPECT_NE(text.find(">three.org/</A>"), std::string::npos);
   EXPECT_EQ(text.find("one.com"), std::string::npos);
@@ -127,8 +129,9 @@ TEST_F(BookmarkTest, NetscapeFilesThatCannotTakeAFolderStayAsTheyWere) {
   };
   const std::vector<Case> cases = {
       {"short.htm", "</DL>", {"Invalid Bookmark file !"}},
-      {"notag.htm", "<DL><p>\r\n<DT>no end here\r\n", {}},
-      {"missing.htm", "-", {"Failed to open Bookmark file " + Path("missing.htm")}},
+      {"notag.htm", "<DL><p>\r\n<DT>no end here\r\n", {"Invalid Bookmark file !"}},
+      {"notes.txt", "just some notes, no bookmarks\n", {"Invalid Bookmark file !"}},
+      {"nodir/missing.htm", "-", {"Failed to open Bookmark file " + Path("nodir/missing.htm")}},
   };
   Fill({"Url"}, {{"http://x.com/"}});
   for (const Case& c : cases) {
@@ -144,6 +147,83 @@ TEST_F(BookmarkTest, NetscapeFilesThatCannotTakeAFolderStayAsTheyWere) {
     }
     EXPECT_EQ(fs::exists(file), c.bytes != "-") << c.name;
   }
+}
+
+TEST_F(BookmarkTest, NetscapeTextsAreWrittenInTheFilesDeclaredCharset) {
+  struct Case {
+    std::string declaration;  // the file's head
+    std::string cell;         // the row's title as the list holds it
+    std::string want;         // the title as written
+  };
+  const std::string utf8 =
+      "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">";
+  const std::string latin1 =
+      "<meta http-equiv='content-type' content='text/html;charset=iso-8859-1'>";
+  const std::string cp1252 = "<META CONTENT=\"text/html; charset=windows-1252\" HTTP-EQUIV=x>";
+  const std::vector<Case> cases = {
+      {utf8, "Caf\xC3\xA9", "Caf\xC3\xA9"},
+      {utf8,
+       "Caf\xE9 & \x93"
+       "Bar\x94",
+       "Caf\xC3\xA9 &amp; \xE2\x80\x9C"
+       "Bar\xE2\x80\x9D"},
+      {"<meta charset=\"utf-8\">", "Caf\xE9", "Caf\xC3\xA9"},
+      {latin1, "Caf\xC3\xA9 \xE2\x82\xAC", "Caf\xE9 &#8364;"},
+      {latin1, "Caf\xE9 \x80", "Caf\xE9 &#8364;"},
+      {cp1252, "Caf\xC3\xA9 \xE2\x82\xAC \xE6\x97\xA5", "Caf\xE9 \x80 &#26085;"},
+      {"<META CONTENT=\"text/html; charset=KOI8-R\">", "Caf\xC3\xA9", "Caf&#233;"},
+      // Nothing declared: the cells' bytes as they are.
+      {"<TITLE>Bookmarks</TITLE>", "Caf\xE9", "Caf\xE9"},
+      {"<TITLE>Bookmarks</TITLE>", "Caf\xC3\xA9", "Caf\xC3\xA9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.declaration + " / " + c.cell);
+    ListView view;
+    view.InsertColumn(0, "Url", 100);
+    view.InsertColumn(1, "Title", 100);
+    view.SetCellText(view.InsertRow(0, "http://a.fr/", 0, 0), 1, c.cell);
+    BookmarkSource src;
+    src.view = &view;
+    const std::string file = Path("declared.htm");
+    const std::string before =
+        "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n" + c.declaration + "\n<DL><p>\n</DL><p>\n";
+    testing::WriteFile(file, before);
+    EXPECT_EQ(AddListToNetscape(ui_, src, file, kNow), 1);
+    const std::string text = testing::ReadFile(file);
+    EXPECT_EQ(text.substr(0, before.size() - 9), before.substr(0, before.size() - 9));
+    EXPECT_NE(text.find("\">" + c.want + "</A>\n"), std::string::npos) << text;
+  }
+  EXPECT_TRUE(ui_.messages().empty());
+}
+
+TEST_F(BookmarkTest, MissingOrEmptyNetscapeFileIsMadeWithTheFolder) {
+  Fill({"Url", "Title"}, {{"http://a.fr/", "Caf\xE9"}});
+  const std::string want =
+      "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
+      "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"
+      "<TITLE>Bookmarks</TITLE>\n"
+      "<H1>Bookmarks</H1>\n"
+      "<DL><p>\n"
+      "    <DT><H3 FOLDED ADD_DATE=\"741476948\">" +
+      kFolder +
+      "</H3>\n<DD>\n    <DL><p>\n"
+      "    <DT><A HREF=\"http://a.fr/\" ADD_DATE=\"741476948\" LAST_VISIT=\"0\" "
+      "LAST_MODIFIED=\"0\">Caf\xC3\xA9</A>\n<DD>\n"
+      "    </DL><p>\n"
+      "</DL><p>\n";
+  for (const bool empty : {false, true}) {
+    SCOPED_TRACE(empty ? "empty" : "missing");
+    const std::string file = Path(empty ? "empty.htm" : "new.htm");
+    if (empty) testing::WriteFile(file, "");
+    EXPECT_EQ(AddListToNetscape(ui_, src_, file, kNow), 1);
+    EXPECT_EQ(testing::ReadFile(file), want);
+  }
+  // The made file takes the next folder like any other.
+  EXPECT_EQ(AddListToNetscape(ui_, src_, Path("new.htm"), kNow), 1);
+  const std::string text = testing::ReadFile(Path("new.htm"));
+  EXPECT_EQ(text.substr(0, want.size() - 9), want.substr(0, want.size() - 9));
+  EXPECT_EQ(text.substr(text.size() - 22), "    </DL><p>\n</DL><p>\n");
+  EXPECT_TRUE(ui_.messages().empty());
 }
 
 TEST_F(BookmarkTest, OperaFolderReplacesTheLastDash) {
@@ -165,7 +245,7 @@ TEST_F(BookmarkTest, OperaFolderReplacesTheLastDash) {
 }
 
 TEST_F(BookmarkTest, OperaFileNotEndingInDashIsRefusedAndKept) {
-  const std::vector<std::string> files = {"", "\r\n\r\n", "#URL\r\n\tNAME=x\r\n",
+  const std::vector<std::string> files = {"\r\n\r\n", "#URL\r\n\tNAME=x\r\n",
                                           std::string("x-y\r\n\xff\0", 7)};
   Fill({"Url"}, {{"http://x.com/"}});
   for (const std::string& bytes : files) {
@@ -178,14 +258,55 @@ TEST_F(BookmarkTest, OperaFileNotEndingInDashIsRefusedAndKept) {
     EXPECT_EQ(testing::ReadFile(file), bytes);
   }
   RecordingUi ui;
-  EXPECT_EQ(AddListToOpera(ui, src_, Path("none.adr"), kNow), -1);
+  EXPECT_EQ(AddListToOpera(ui, src_, Path("nodir/none.adr"), kNow), -1);
   ASSERT_EQ(ui.messages().size(), 1u);
   EXPECT_EQ(ui.messages()[0].text, "Failed to open Bookmark File !");
+  EXPECT_FALSE(fs::exists(Path("nodir")));
+}
+
+TEST_F(BookmarkTest, MissingOrEmptyHotlistIsMadeWithTheFolder) {
+  Fill({"Url", "Title"}, {{"http://a.fr/", "Caf\xE9"}});
+  const std::string stamp = "\n\tCREATED=741476948 (" + kCtime + ")\n\tVISITED=0 (?)\n\tORDER=-1\n";
+  const std::string want = "Opera Hotlist version 2.0\nOptions: encoding = utf8, version=3\n" +
+                           std::string("\n#FOLDER\n\tNAME=") + kFolder + stamp +
+                           "\n#URL\n\tNAME=Caf\xC3\xA9\n\tURL=http://a.fr/" + stamp + "\n-\n";
+  for (const bool empty : {false, true}) {
+    SCOPED_TRACE(empty ? "empty" : "missing");
+    const std::string file = Path(empty ? "empty.adr" : "new.adr");
+    if (empty) testing::WriteFile(file, "");
+    EXPECT_EQ(AddListToOpera(ui_, src_, file, kNow), 1);
+    EXPECT_EQ(testing::ReadFile(file), want);
+  }
+  EXPECT_TRUE(ui_.messages().empty());
+}
+
+TEST_F(BookmarkTest, HotlistTextsAreUtf8WhenTheHotlistSaysSo) {
+  const struct {
+    std::string head;
+    std::string want;
+  } cases[] = {
+      {"Opera Hotlist version 2.0\nOptions: encoding = utf8, version=3\n", "Caf\xC3\xA9"},
+      {"Opera Hotlist version 2.0\nOptions:encoding=UTF-8\n", "Caf\xC3\xA9"},
+      {"Opera Hotlist version 2.0\n", "Caf\xE9"},  // no encoding: the bytes as they are
+  };
+  Fill({"Url", "Title"}, {{"http://a.fr/", "Caf\xE9"}});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.head);
+    const std::string file = Path("hot.adr");
+    testing::WriteFile(file, c.head + "\n#FOLDER\n\tNAME=Old\n-\n");
+    EXPECT_EQ(AddListToOpera(ui_, src_, file, kNow), 1);
+    EXPECT_NE(testing::ReadFile(file).find("\tNAME=" + c.want + "\n"), std::string::npos);
+  }
+  EXPECT_TRUE(ui_.messages().empty());
 }
 
 TEST_F(BookmarkTest, FavoritesGetFreeNamesInsideTheirFolder) {
-  Fill({"Url"}, {{"http://www.a"}, {"ftp://a"}, {"http://x/../../evil"}, {"http://x/\r\nURL=y"}});
-  EXPECT_EQ(AddListToFavorites(ui_, src_, scratch_.dir(), kNow), 4);
+  Fill({"Url"}, {{"http://www.a"},
+                 {"ftp://a"},
+                 {"http://x/../../evil"},
+                 {"http://x/\r\nURL=y"},
+                 {"http://www.caf\xE9.fr"}});
+  EXPECT_EQ(AddListToFavorites(ui_, src_, scratch_.dir(), kNow), 5);
   const std::string folder = Path("Linktrawl, Wed Jun 30,21_49_08,1993");
   EXPECT_EQ(testing::ReadFile(folder + "/a.url"), "[InternetShortcut]\r\nURL=http://www.a");
   EXPECT_EQ(testing::ReadFile(folder + "/a_001.url"), "[InternetShortcut]\r\nURL=ftp://a");
@@ -193,15 +314,17 @@ TEST_F(BookmarkTest, FavoritesGetFreeNamesInsideTheirFolder) {
             "[InternetShortcut]\r\nURL=http://x/../../evil");
   EXPECT_EQ(testing::ReadFile(folder + "/http_x_URL=y.url"),
             "[InternetShortcut]\r\nURL=http://x/URL=y");
+  EXPECT_EQ(testing::ReadFile(folder + "/caf\xC3\xA9.fr.url"),
+            "[InternetShortcut]\r\nURL=http://www.caf\xC3\xA9.fr");
   std::size_t entries = 0;
   for (const auto& e : fs::recursive_directory_iterator(scratch_.dir())) {
     (void)e;
     ++entries;
   }
-  EXPECT_EQ(entries, 5u);  // the folder and its four files
+  EXPECT_EQ(entries, 6u);  // the folder and its five files
 
   // The same minute again: a second folder beside the first.
-  EXPECT_EQ(AddListToFavorites(ui_, src_, scratch_.dir(), kNow), 4);
+  EXPECT_EQ(AddListToFavorites(ui_, src_, scratch_.dir(), kNow), 5);
   EXPECT_TRUE(fs::exists(folder + "_001/a_001.url"));
   EXPECT_TRUE(ui_.messages().empty());
 }
@@ -238,19 +361,19 @@ TEST_F(BookmarkTest, TreeNestsFoldersInNetscapeFiles) {
   EXPECT_EQ(AddTreeToNetscape(ui_, SampleTree(), file, kNow), 4);
   auto entry = [](const std::string& url, const std::string& title) {
     return "    <DT><A HREF=\"" + url +
-           "\" ADD_DATE=\"741476948\"LAST_VISIT=\"0\" LAST_MODIFIED=\"0\">" + title +
-           "</A>\r\r\n<DD>\r\r\n";
+           "\" ADD_DATE=\"741476948\" LAST_VISIT=\"0\" LAST_MODIFIED=\"0\">" + title +
+           "</A>\r\n<DD>\r\n";
   };
   auto folder = [](const std::string& fold, const std::string& name) {
     return "    <DT><H3 " + fold + "ADD_DATE=\"741476948\">" + name +
-           "</H3>\r\r\n<DD>\r\r\n    <DL><p>\r\r\n";
+           "</H3>\r\n<DD>\r\n    <DL><p>\r\n";
   };
   const std::string want =
       "<DL><p>\r\n" + folder("", "Linktrawl, a.com") + entry("http://a.com/1", "http://a.com/1") +
       folder("FOLDED ", "sub") + entry("http://www.a.com/sub/2", "Two") +
       entry("http://a.com/sub/3", "http://a.com/sub/3") + folder("FOLDED ", "..") +
       entry("http://a.com/sub/leaf/4", "http://a.com/sub/leaf/4") +
-      "    </DL><p>\r\r\n    </DL><p>\r\r\n    </DL><p>\r\r\n</DL><p>\r\r\n";
+      "    </DL><p>\r\n    </DL><p>\r\n    </DL><p>\r\n</DL><p>\r\n";
   EXPECT_EQ(testing::ReadFile(file), want);
 }
 
@@ -271,8 +394,9 @@ TEST_F(BookmarkTest, TreeNestsFoldersInOperaFilesAndFavorites) {
     at = text.find(part, at);
     ASSERT_NE(at, std::string::npos) << part;
   }
-  // The two nested folders end, then the closing.
-  EXPECT_EQ(text.substr(text.size() - 28), "ORDER=-1\r\n\r\n-\r\n\r\n-\r\n\r\n-\r\n-\r\n");
+  // The two nested folders end, then the closing; a file without line ends
+  // gets LF.
+  EXPECT_EQ(text.substr(text.size() - 20), "ORDER=-1\n\n-\n\n-\n\n-\n-\n");
 
   const std::string favorites = Path("fav");
   ASSERT_TRUE(fs::create_directory(favorites));
@@ -297,8 +421,11 @@ TEST_F(BookmarkTest, CheckBookmarkTargetSaysWhatIsWrong) {
     std::string message;  // empty: accepted
   };
   const std::vector<Case> cases = {
-      {Path("none"), kBookmarkNetscape, "Invalid Bookmark file !"},
-      {Path("none"), kBookmarkOpera, "Invalid Bookmark file !"},
+      {Path("none/b.htm"), kBookmarkNetscape, "Invalid Bookmark file !"},
+      {Path("none/b.adr"), kBookmarkOpera, "Invalid Bookmark file !"},
+      {file + "/b.htm", kBookmarkNetscape, "Invalid Bookmark file !"},
+      {Path("new.htm"), kBookmarkNetscape, ""},  // made by the export
+      {Path("new.adr"), kBookmarkOpera, ""},
       {Path("none"), kBookmarkFavorites, "Invalid Bookmark folder !"},
       {file, kBookmarkFavorites, "Invalid Bookmark folder !"},
       {scratch_.dir(), kBookmarkNetscape, "Invalid Bookmark file !"},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -106,6 +107,56 @@ TEST_F(JoinTest, RelinksEveryPageOfAFolder) {
   EXPECT_EQ(ReadFile(scratch.Path("two.htm")), "<img src=\"two_files/a.jpg\">");
   EXPECT_EQ(ReadFile(scratch.Path("alone.html")), "<img src=\"/x/alone_files/a\">");
   EXPECT_EQ(Texts(), std::vector<std::string>{"2 pages joined."});
+}
+
+TEST_F(JoinTest, PagesAlreadyJoinedAreNeitherCountedNorWritten) {
+  const struct {
+    std::vector<std::string> joinedBefore;  // relinked in a first run
+    std::vector<std::string> fresh;         // saved after it
+    std::string path;                       // "": the folder
+    int joined;
+    std::string message;
+  } cases[] = {
+      {{"p"},
+       {},
+       "p.htm",
+       0,
+       "Nothing to join: the links of the page already lead into its folder."},
+      {{"p", "q"},
+       {},
+       "",
+       0,
+       "Nothing to join: the links of the pages already lead into their folders."},
+      {{"p"}, {"q"}, "", 1, "1 page joined. 1 page was already joined."},
+  };
+  const fs::file_time_type old = fs::file_time_type::clock::now() - std::chrono::hours(48);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    for (const std::string& name : c.joinedBefore) SavePage(name);
+    JoinDownloadOptions o;
+    o.path = scratch.dir();
+    o.mode = JoinMode::kRelink;
+    ASSERT_EQ(JoinDownloads(ui, o), static_cast<int>(c.joinedBefore.size()));
+    for (const std::string& name : c.fresh) SavePage(name);
+    std::vector<std::string> bytes;
+    for (const std::string& name : c.joinedBefore) {
+      fs::last_write_time(scratch.Path(name + ".htm"), old);
+      bytes.push_back(ReadFile(scratch.Path(name + ".htm")));
+    }
+
+    o.path = c.path.empty() ? scratch.dir() : scratch.Path(c.path);
+    EXPECT_EQ(JoinDownloads(ui, o), c.joined);
+    EXPECT_EQ(ui.messages().back().text, c.message);
+    EXPECT_EQ(ui.messages().back().icon, MsgIcon::kInformation);
+    for (std::size_t i = 0; i < c.joinedBefore.size(); ++i) {
+      const std::string page = scratch.Path(c.joinedBefore[i] + ".htm");
+      EXPECT_EQ(ReadFile(page), bytes[i]);
+      EXPECT_EQ(fs::last_write_time(page), old);
+    }
+    for (const std::string& name : c.fresh)
+      EXPECT_EQ(ReadFile(scratch.Path(name + ".htm")), "<img src=\"" + name + "_files/a.jpg\">");
+    for (const auto& e : fs::directory_iterator(scratch.dir())) fs::remove_all(e.path());
+  }
 }
 
 TEST_F(JoinTest, SaysWhatIsMissingOrInTheWay) {

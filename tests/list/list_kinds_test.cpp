@@ -108,6 +108,27 @@ TEST_F(ListKindsTest, KindZeroFollowsTheSearchForKind) {
   EXPECT_EQ(list.columnCount(), 6);
 }
 
+TEST_F(ListKindsTest, EachColumnSetKeepsItsOwnWidths) {
+  list.ClearMainList(0);  // Url, Title, File, File Date, File Size
+  list.view().SetColumnWidth(1, 300);
+  list.view().SetColumnWidth(2, 222);
+  list.ApplyListKind(0, 5);  // Item, Line, Offset, File, ...
+  EXPECT_EQ(list.view().ColumnWidth(1), list.widths.line);
+  list.view().SetColumnWidth(0, 333);
+  // Back to the address list: its widths, not the narrow Line/Offset ones.
+  list.ApplyListKind(0, 0);
+  EXPECT_EQ(list.view().ColumnWidth(1), 300);
+  EXPECT_EQ(list.view().ColumnWidth(2), 222);
+  list.ApplyListKind(0, 5);
+  EXPECT_EQ(list.view().ColumnWidth(0), 333);
+  // A column set not seen before: a text column that was a narrow typed one
+  // starts at its default width.
+  list.ListKind = 3;  // Url, Title
+  list.ApplyListKind(0, 0);
+  EXPECT_EQ(list.columnCaption(1), "Title");
+  EXPECT_GT(list.view().ColumnWidth(1), list.widths.line);
+}
+
 TEST_F(ListKindsTest, SwitchingKindsBuildsColumnsAndMenus) {
   list.ListKind = kind::kMd5FileList;
   list.ClearMainList(0);

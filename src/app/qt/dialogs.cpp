@@ -100,7 +100,9 @@ bool ChoosePath(QWidget* parent, DialogOptions& base) {
   QString& selected = LastFilter(title, filter);
   const QString chosen =
       o->folder ? QFileDialog::getExistingDirectory(parent, title, start)
-      : o->save ? QFileDialog::getSaveFileName(parent, title, start, filter, &selected)
+      : o->save ? QFileDialog::getSaveFileName(parent, title, start, filter, &selected,
+                                               o->addsToFile ? QFileDialog::DontConfirmOverwrite
+                                                             : QFileDialog::Options())
                 : QFileDialog::getOpenFileName(parent, title, start, filter, &selected);
   if (chosen.isEmpty()) return false;
   o->path = FromQString(chosen);

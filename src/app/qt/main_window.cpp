@@ -558,12 +558,23 @@ void MainWindow::BuildCentral() {
           [this] { SyncSelectionToStore(); });
   connect(table_->horizontalHeader(), &QHeaderView::sectionClicked, this,
           [this](int column) { SortByHeader(column); });
+  // The store holds the widths (they belong to the list's kind and go into
+  // the settings); a column the user drags wider is written back to it.
   auto widths = [this] {
     const ListView& v = frame_.list().view();
     for (int c = 0; c < v.ColumnCount(); ++c)
       if (v.ColumnWidth(c) > 0) table_->setColumnWidth(c, v.ColumnWidth(c));
+    applyingWidths_ = false;
   };
+  connect(model_, &ListModel::modelAboutToBeReset, this, [this] { applyingWidths_ = true; });
   connect(model_, &ListModel::modelReset, this, widths);
+  connect(table_->horizontalHeader(), &QHeaderView::sectionResized, this,
+          [this](int column, int, int size) {
+            if (applyingWidths_ || size <= 0) return;
+            ListView& v = frame_.list().view();
+            if (column < v.ColumnCount() && v.ColumnWidth(column) != size)
+              v.SetColumnWidth(column, size);
+          });
   widths();
 
   domainTree_ = new QTreeWidget;

@@ -211,6 +211,7 @@ class MainWindow : public QMainWindow {
   QStackedWidget* stack_ = nullptr;
   QSplitter* split_ = nullptr;
   QLabel* emptyHint_ = nullptr;       // how to begin, over the empty list
+  bool applyingWidths_ = false;  // the table takes the store's widths
   bool closing_ = false;               // the window was closed (settings written)
   bool secondInstance_ = false;        // started by another window of the program
   QAction* textPaneAction_ = nullptr;  // View > Text Pane
