@@ -445,10 +445,18 @@ void TextParser::WalkLine(std::string_view line, long long lineNo) {
     // The column's text runs to where the next column's marker begins.
     const std::size_t start = pos + mk.size();
     std::size_t end = std::string_view::npos;
-    if (next < kParseColumns && !m.marker[next].empty())
+    if (next < kParseColumns && m.marker[next] == " ") {
+      // The next column is split at blanks: the blanks right after this
+      // column's marker ("Mail: joe@x") are not its end (they are trimmed
+      // anyway), else the text would land one column to the right.
+      std::size_t from = start;
+      while (from < seg.size() && (seg[from] == ' ' || seg[from] == '\t')) ++from;
+      end = seg.find(' ', from);
+    } else if (next < kParseColumns && !m.marker[next].empty()) {
       end = seg.find(m.marker[next], start);
-    else if (!o_.oneRecordPerLine && !m.marker[0].empty())
+    } else if (!o_.oneRecordPerLine && !m.marker[0].empty()) {
       end = seg.find(m.marker[0], start);
+    }
     const std::string_view text =
         end == std::string_view::npos ? seg.substr(start) : seg.substr(start, end - start);
     Append(c, text.substr(0, kParseCellMax));
