@@ -1,19 +1,27 @@
 // Renders the screenshots of the documentation: the main window empty, after
-// a search, in the domain view, the "Select Directory" and the Options
-// dialogs. Runs on
-// the offscreen platform and writes PNG files into the folder it is given:
+// a search, in the domain view, the "Select Directory", Options, Replace Text
+// and crawler dialogs, and the Test Url Status window testing addresses of a
+// local web server it starts. Runs on the offscreen platform and writes PNG
+// files into the folder it is given:
 //
 //   QT_QPA_PLATFORM=offscreen linktrawl_screenshots docs
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QPixmap>
+#include <QProcess>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTreeWidget>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -26,6 +34,9 @@
 #include "app/qt/list_model.h"
 #include "app/qt/main_window.h"
 #include "app/qt/qt_ui.h"
+#include "app/qt/url_status_window.h"
+#include "net/transfer.h"
+#include "net/url_status.h"
 #include "search/file_filter.h"
 #include "search/search_driver.h"
 
@@ -105,6 +116,38 @@ bool WriteFixtures(const QDir& dir) {
                    "mirror = https://mirrors.kernel.org/debian/\n"
                    "mirror = ftp://ftp.de.debian.org/debian/\n"
                    "security = http://security.debian.org/debian-security\n");
+}
+
+// A free port of 127.0.0.1 for the local web server.
+int FreePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return 0;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  int port = 0;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    port = ntohs(a.sin_port);
+  ::close(fd);
+  return port;
+}
+
+// Waits until the web server answers on the port.
+bool WaitForServer(int port) {
+  for (int i = 0; i < 100; ++i) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    const bool up = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    if (fd >= 0) ::close(fd);
+    if (up) return true;
+    QThread::msleep(50);
+  }
+  return false;
 }
 
 }  // namespace
@@ -242,6 +285,45 @@ int main(int argc, char** argv) {
   crawlDialog.show();
   if (!Save(crawlDialog, out, "dialog-crawler.png")) return 1;
   crawlDialog.hide();
+
+  // (h) Test Url Status on the pages of a small local site: found, moved,
+  // missing
+  QDir site(temp.path());
+  if (!site.mkpath("site/manual") ||
+      !WriteFile(site, "site/index.html", "<html><title>Home</title>Welcome</html>\n") ||
+      !WriteFile(site, "site/manual/install.html", "<html><title>Install</title></html>\n") ||
+      !WriteFile(site, "site/manual/index.html", "<html><title>Manual</title></html>\n") ||
+      !WriteFile(site, "site/linktrawl-2.4.tar.gz", "not really a tarball\n")) {
+    return 1;
+  }
+  const int port = FreePort();
+  QProcess server;
+  server.start("python3", {"-m", "http.server", QString::number(port), "--bind", "127.0.0.1",
+                           "--directory", site.filePath("site")});
+  if (port == 0 || !server.waitForStarted(5000) || !WaitForServer(port)) {
+    std::fprintf(stderr, "linktrawl_screenshots: the local web server did not start\n");
+    return 1;
+  }
+  const std::string base = "http://127.0.0.1:" + std::to_string(port);
+  const std::string addresses = base + "/index.html\n" + base + "/manual\n" + base +
+                                "/manual/install.html\n" + base + "/manual/upgrade.html\n" +
+                                base + "/linktrawl-2.4.tar.gz\n" + base + "/old/news.html\n";
+  const int slot = lt::ClaimSlot(lt::kUrlStatusFirstSlot, lt::kUrlStatusLastSlot, lt::kSlotReserved);
+  if (slot < 0) return 1;
+  {
+    lt::qt::UrlStatusWindow status(frame.settings(), slot);
+    status.FillFromText(addresses);
+    status.show();
+    status.OkClicked();
+    QElapsedTimer clock;
+    clock.start();
+    Settle(500);
+    while (status.running() && clock.elapsed() < 20000) Settle(100);
+    Settle();
+    if (!Save(status, out, "tool-url-status.png")) return 1;
+  }
+  server.terminate();
+  server.waitForFinished(3000);
 
   window.close();
   frame.list().WaitForWorker();
