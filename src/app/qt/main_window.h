@@ -3,6 +3,22 @@
 // work. Commands go to the frame by id; the window handles the few that are
 // about the window itself (printing, help, the text pane, the file manager,
 // second windows).
+//
+// Where the definitions live:
+//   main_window.cpp            construction, command dispatch and states
+//                              (RunCommand, IsAvailable, RefreshCommandStates,
+//                              HandleMessage), status and selection, context
+//                              menus, drop, close, the window's place, the run
+//   main_window_build.cpp      menus, toolbar, search options bar, status bar,
+//                              central widgets
+//   main_window_search.cpp     search options bar state, sorting by a header,
+//                              domains and Toggle View, Resize List columns
+//   main_window_internet.cpp   Tools > Internet: crawler, downloads, Proxy List,
+//                              Test Url Status
+//   main_window_tools.cpp      Tools > Generate, Delete all list entries,
+//                              printing, browser and file manager, New window /
+//                              Text window, Help and About
+//   main_window_text_pane.cpp  the text pane, its commands and HTML tag tools
 #pragma once
 
 #include <QMainWindow>
