@@ -1,6 +1,7 @@
 #include "app/qt/dialog_common.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
@@ -114,6 +115,24 @@ QDialog* ShowHelpWindow(QWidget* parent, const QString& anchor) {
   help->resize(760, 640);
   help->show();
   return help;
+}
+
+QRect FitToScreens(const QRect& wanted, const QList<QRect>& screens) {
+  if (screens.isEmpty()) return wanted;
+  const QRect* home = &screens.front();
+  for (const QRect& s : screens) {
+    const QRect shown = s.intersected(wanted);
+    if (shown.width() >= 100 && shown.height() >= 50) {
+      home = &s;
+      QRect fit = wanted;
+      fit.setWidth(std::min(wanted.width(), s.width()));
+      fit.setHeight(std::min(wanted.height(), s.height()));
+      return fit;
+    }
+  }
+  QRect fit(home->topLeft(), QSize(std::min(wanted.width(), home->width()),
+                                   std::min(wanted.height(), home->height())));
+  return fit;
 }
 
 }  // namespace lt::qt

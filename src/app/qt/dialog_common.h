@@ -2,7 +2,9 @@
 // the text conversions of the options structs.
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QRect>
 #include <QString>
 #include <memory>
 #include <string>
@@ -76,5 +78,11 @@ QHBoxLayout* OkCancelRow(QDialog* dialog, QPushButton** ok = nullptr);
 // The help page in a window of its own (Close button, Esc), scrolled to
 // `anchor` when one is given; it goes when it is closed or its parent goes.
 QDialog* ShowHelpWindow(QWidget* parent, const QString& anchor);
+
+// A window place read from the settings, made to fit the screens given
+// (their available areas): no larger than the screen it lies on, and moved
+// onto the first screen when less than 100 by 50 pixels of it would show
+// (a place from another monitor set-up, or a damaged value).
+QRect FitToScreens(const QRect& wanted, const QList<QRect>& screens);
 
 }  // namespace lt::qt

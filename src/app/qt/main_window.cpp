@@ -11,33 +11,29 @@
 #include "app/qt/main_window.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
 #include <QProgressBar>
-#include <QSettings>
+#include <QScreen>
 #include <QTableView>
-#include <QTextBrowser>
 #include <QTextEdit>
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
-#include <QVBoxLayout>
 
 #include <map>
 #include <set>
 
+#include "app/qt/dialog_common.h"
 #include "app/qt/commands.h"
 #include "app/qt/crawler_window.h"
 #include "app/qt/dialog_list_tools.h"
@@ -741,7 +737,9 @@ void MainWindow::RestoreGeometry() {
   if (it == s.windows.end() || it->second.readSum <= 0 || it->second.numbers.size() < 5) return;
   const std::vector<int>& n = it->second.numbers;
   if (n[2] < 200 || n[3] < 150) return;
-  setGeometry(n[0], n[1], n[2], n[3]);
+  QList<QRect> screens;
+  for (const QScreen* screen : QGuiApplication::screens()) screens.push_back(screen->availableGeometry());
+  setGeometry(FitToScreens(QRect(n[0], n[1], n[2], n[3]), screens));
   if (n[4] != 0) setWindowState(windowState() | Qt::WindowMaximized);
 }
 
