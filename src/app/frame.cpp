@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "engine/url_rewrite.h"
+#include "list/list_kinds.h"
 #include "platform/ini.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -361,6 +362,9 @@ ExportSource Frame::MainExportSource() const {
   src.description = list_.savedStatus(0);
   if (list_.searchForKind == 4) src.searchString = options_.userString;
   src.firstColumnOption = list_.ListKind == 18 && list_.forms.parseForm == 1;
+  if (!list_.domainViewShown)
+    for (std::size_t c = 0; c < src.sizeColumns.size(); ++c)
+      src.sizeColumns[c] = list_.ColumnType[c] == col::Size;
   return src;
 }
 

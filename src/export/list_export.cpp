@@ -204,11 +204,11 @@ void AppendCsvCell(std::string& line, std::string_view text, char delimiter) {
   line += '"';
 }
 
-// "1,234,567" (digits grouped by threes with commas, as the list shows
-// sizes and counts) becomes "1234567"; any other text stays.
+// "1.234.567" (a size as the list shows it) becomes "1234567"; any other
+// text stays.
 void UngroupNumber(std::string& text) {
   if (!IsGroupedNumber(text)) return;
-  text.erase(std::remove(text.begin(), text.end(), ','), text.end());
+  text.erase(std::remove(text.begin(), text.end(), '.'), text.end());
 }
 
 // ---------------------------------------------------------------- HTML
@@ -530,9 +530,9 @@ int SaveListCsv(const ExportSource& src, const ExportSettings& s, const SaveTarg
       for (std::size_t i = 0; i < cols.size(); ++i) {
         text = v.CellText(r, cols[i]);
         if (!text.empty()) empty = false;
-        // Sizes and counts are shown grouped ("1,234"); a spreadsheet reads
-        // the bare number.
-        if (cols[i] != 0) UngroupNumber(text);
+        if (static_cast<std::size_t>(cols[i]) < src.sizeColumns.size() &&
+            src.sizeColumns[static_cast<std::size_t>(cols[i])])
+          UngroupNumber(text);
         AppendCsvCell(line, text, s.delimiter);
         if (i + 1 < cols.size()) line += s.delimiter;
       }

@@ -51,6 +51,9 @@ struct ExportSource {
   std::string description;         // the search description (status part 0)
   std::string searchString;        // the user search string of kind 4, else empty
   bool firstColumnOption = false;  // list kind 18: position 0 written even when empty
+  // The size columns: their grouped numbers ("1.234") go into a CSV file
+  // bare ("1234"), as a spreadsheet reads them.
+  std::array<bool, 9> sizeColumns{};
 };
 
 struct SaveTarget {

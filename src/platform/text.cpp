@@ -97,7 +97,7 @@ bool IsGroupedNumber(std::string_view text) {
   const std::size_t first = n % 4;  // the digits before the first comma
   for (std::size_t i = 0; i < n; ++i) {
     const bool comma = i >= first && (i - first) % 4 == 0;
-    if (comma ? text[i] != ',' : (text[i] < '0' || text[i] > '9')) return false;
+    if (comma ? text[i] != '.' : (text[i] < '0' || text[i] > '9')) return false;
   }
   return true;
 }

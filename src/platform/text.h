@@ -74,7 +74,7 @@ inline int UpperHexValue(unsigned char c) {
 // "1.234.567": a number with a "." every three digits.
 std::string FormatThousands(unsigned long long n);
 // Whether text is a number as FormatThousands writes it with at least one
-// comma ("1,234", "12,345,678").
+// separator ("1.234", "12.345.678").
 bool IsGroupedNumber(std::string_view text);
 // The date text of every date column, "yyyy/mm/dd, hh:mm:ss" in local time;
 // empty for a zero time.

@@ -296,9 +296,10 @@ Rows ReadCsv(const std::string& text, char delimiter) {
 
 TEST_F(ListExportTest, CsvOfAllColumnsReadsBackWithAHeaderAndBareNumbers) {
   Fill({"Url", "Title", "File", "Size"},
-       {{"http://a.com/", "Caf\xC3\xA9; \"menu\"", "/tmp/x,y.htm", "1,234,567"},
+       {{"http://a.com/", "Caf\xC3\xA9; \"menu\"", "/tmp/x,y.htm", "1.234.567"},
         {"http://b.com/", "", "", "12"},
-        {"http://c.com/", "1,234", "", "1,23"}});
+        {"http://c.com/", "1.234", "", "1.23"}});
+  src_.sizeColumns[3] = true;
   ExportSettings s = Columns("1");  // only the Url column ticked
   s.csvAllColumns = true;
   for (const char delimiter : {';', ',', '\t'}) {
@@ -310,7 +311,7 @@ TEST_F(ListExportTest, CsvOfAllColumnsReadsBackWithAHeaderAndBareNumbers) {
     const Rows expected = {{"Url", "Title", "File", "Size"},
                            {"http://a.com/", "Caf\xC3\xA9; \"menu\"", "/tmp/x,y.htm", "1234567"},
                            {"http://b.com/", "", "", "12"},
-                           {"http://c.com/", "1234", "", "1,23"}};
+                           {"http://c.com/", "1.234", "", "1.23"}};
     EXPECT_EQ(ReadCsv(Get(path), delimiter), expected);
   }
   // Off: the ticked columns alone, without a header, as before.

@@ -39,11 +39,11 @@ QVariant ListModel::data(const QModelIndex& index, int role) const {
     QString text;
     view_.WithCell(index.row(), index.column(), [&](std::string_view cell) {
       text = ToQString(cell);
-      // Sizes and counts are stored grouped by commas; they are shown with
-      // the locale's separator ("1.234" in German).
-      if (role == Qt::DisplayRole && index.column() != 0 && groupSeparator_ != QStringLiteral(",") &&
-          IsGroupedNumber(cell))
-        text.replace(u',', groupSeparator_);
+      // Sizes are stored grouped by dots ("1.234"); they are shown with the
+      // locale's separator ("1,234" in English).
+      if (role == Qt::DisplayRole && sizeColumn && groupSeparator_ != QStringLiteral(".") &&
+          sizeColumn(index.column()) && IsGroupedNumber(cell))
+        text.replace(u'.', groupSeparator_);
     });
     return text;
   }

@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QTimer>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/list_view.h"
@@ -27,6 +28,9 @@ class ListModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
   ListView& view() { return view_; }
+  // Whether a column holds sizes, shown with the locale's thousands
+  // separator (unset: every cell as stored).
+  std::function<bool(int column)> sizeColumn;
   // Brings the model up to the store now (the timer does it every interval).
   void Refresh();
   void SetInterval(int ms) { timer_.setInterval(ms); }

@@ -36,6 +36,7 @@
 #include "app/qt/qt_text.h"
 #include "app/qt/qt_ui.h"
 #include "list/html_tags.h"
+#include "list/list_kinds.h"
 
 namespace lt::qt {
 
@@ -300,6 +301,9 @@ void MainWindow::BuildCentral() {
   table_ = new QTableView;
   table_->setObjectName("mainlist");
   model_ = new ListModel(frame_.list().view(), this);
+  model_->sizeColumn = [this](int column) {
+    return column >= 0 && column < kMaxColumns && frame_.list().ColumnType[column] == col::Size;
+  };
   ShowListModel(table_, model_);
   table_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(table_, &QTableView::customContextMenuRequested, this, &MainWindow::ShowContextMenu);
