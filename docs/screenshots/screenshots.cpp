@@ -314,11 +314,18 @@ int main(int argc, char** argv) {
     lt::qt::UrlStatusWindow status(frame.settings(), slot);
     status.FillFromText(addresses);
     status.show();
+    status.resize(1060, 420);  // as wide as a real screen gives it
     status.OkClicked();
     QElapsedTimer clock;
     clock.start();
     Settle(500);
     while (status.running() && clock.elapsed() < 20000) Settle(100);
+    // As a user would drag them: the address and status columns as wide as
+    // their texts.
+    for (QTableView* table : status.findChildren<QTableView*>()) {
+      table->resizeColumnToContents(0);
+      table->resizeColumnToContents(1);
+    }
     Settle();
     if (!Save(status, out, "tool-url-status.png")) return 1;
   }
