@@ -59,13 +59,6 @@ struct TextStyle {
   Charset charset = Charset::kUtf8;
 };
 
-// The characters windows-1252 puts at 0x80..0x9F (the five bytes it leaves
-// undefined stand for themselves, as readers take them).
-constexpr char32_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
 // The characters of a cell text. Cells hold UTF-8, or windows-1252 bytes
 // when a page gave them so (the title decoder turns "&eacute;" into the
 // byte 0xE9): a text that is not valid UTF-8 is read byte by byte as
@@ -76,7 +69,7 @@ std::u32string CharactersOf(std::string_view s) {
   if (!IsValidUtf8(s)) {
     for (char ch : s) {
       const auto b = static_cast<unsigned char>(ch);
-      out += b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : static_cast<char32_t>(b);
+      out += Cp1252Char(b);
     }
     return out;
   }
@@ -92,33 +85,6 @@ std::u32string CharactersOf(std::string_view s) {
   return out;
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-// A cell text as UTF-8.
-std::string ToUtf8(std::string_view s) {
-  if (IsValidUtf8(s)) return std::string(s);
-  std::string out;
-  out.reserve(s.size() * 2);
-  for (char32_t c : CharactersOf(s)) AppendUtf8(out, c);
-  return out;
-}
-
 // The byte of c in a single-byte set, or -1 when the set has no such
 // character.
 int SingleByte(char32_t c, Charset charset) {
@@ -129,7 +95,7 @@ int SingleByte(char32_t c, Charset charset) {
   if (c >= 0xA0 && c <= 0xFF) return static_cast<int>(c);
   if (charset != Charset::kWindows1252) return -1;
   for (int i = 0; i < 32; ++i)
-    if (kCp1252High[i] == c && c > 0xFF) return 0x80 + i;
+    if (Cp1252Char(static_cast<unsigned char>(0x80 + i)) == c && c > 0xFF) return 0x80 + i;
   return -1;
 }
 
@@ -138,7 +104,7 @@ int SingleByte(char32_t c, Charset charset) {
 std::string HtmlText(std::string_view s, Charset charset) {
   const std::string escaped = Escaped(WithoutLineEnds(s));
   if (charset == Charset::kUndeclared) return escaped;
-  if (charset == Charset::kUtf8) return ToUtf8(escaped);
+  if (charset == Charset::kUtf8) return CellAsUtf8(escaped);
   std::string out;
   out.reserve(escaped.size());
   for (char32_t c : CharactersOf(escaped)) {
@@ -231,7 +197,7 @@ Charset OperaCharset(std::string_view data) {
 // A text of an Opera hotlist: one line, UTF-8 when the hotlist says so.
 std::string OperaText(std::string_view s, Charset charset) {
   std::string one = WithoutLineEnds(s);
-  return charset == Charset::kUtf8 ? ToUtf8(one) : one;
+  return charset == Charset::kUtf8 ? CellAsUtf8(one) : one;
 }
 
 // The first n bytes of s, never ending inside a UTF-8 sequence.
@@ -245,7 +211,7 @@ std::string CutBytes(std::string s, std::size_t n) {
 // A name that stays one component of its folder: UTF-8, no separators, no
 // control bytes, and never "." or "..".
 std::string SafeName(std::string_view text) {
-  std::string name = SanitizeFileName(ToUtf8(text), false);
+  std::string name = SanitizeFileName(CellAsUtf8(text), false);
   if (name.find_first_not_of('.') == std::string::npos) name = "_" + name;
   return name;
 }
@@ -593,7 +559,7 @@ bool WriteShortcut(const std::string& folder, const BookmarkEntry& e) {
   if (title.empty()) title = "_";
   const std::string base = folder + "/" + title;
   // Shortcut files are plain UTF-8 text.
-  const std::string content = "[InternetShortcut]\r\nURL=" + ToUtf8(WithoutLineEnds(e.url));
+  const std::string content = "[InternetShortcut]\r\nURL=" + CellAsUtf8(WithoutLineEnds(e.url));
   for (int i = 0; i <= kMaxFileSuffix; ++i) {
     const std::string path = i == 0 ? base + ".url" : base + Format("_%03d.url", i);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);

@@ -533,7 +533,9 @@ int SaveListCsv(const ExportSource& src, const ExportSettings& s, const SaveTarg
         if (static_cast<std::size_t>(cols[i]) < src.sizeColumns.size() &&
             src.sizeColumns[static_cast<std::size_t>(cols[i])])
           UngroupNumber(text);
-        AppendCsvCell(line, text, s.delimiter);
+        // A spreadsheet reads the file as UTF-8: a cell in windows-1252
+        // bytes goes as the characters the window shows.
+        AppendCsvCell(line, CellAsUtf8(text), s.delimiter);
         if (i + 1 < cols.size()) line += s.delimiter;
       }
       if (empty) return;

@@ -90,6 +90,15 @@ std::string TimeOfDayText(std::time_t t);
 std::size_t Utf8SequenceAt(std::string_view s, std::size_t i);
 bool IsValidUtf8(std::string_view s);
 
+// Cells hold UTF-8, or windows-1252 bytes where a reader gave them so (the
+// title decoder turns "&eacute;" into the byte 0xE9). A cell that is not
+// valid UTF-8 is read byte by byte as windows-1252, as the window shows it:
+// Cp1252Char is the character of one such byte, CellAsUtf8 the whole cell
+// as UTF-8 (a valid cell unchanged).
+char32_t Cp1252Char(unsigned char b);
+void AppendUtf8(std::string& out, char32_t c);
+std::string CellAsUtf8(std::string_view cell);
+
 // printf-style formatting into a std::string.
 std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 

@@ -297,7 +297,7 @@ Rows ReadCsv(const std::string& text, char delimiter) {
 TEST_F(ListExportTest, CsvOfAllColumnsReadsBackWithAHeaderAndBareNumbers) {
   Fill({"Url", "Title", "File", "Size"},
        {{"http://a.com/", "Caf\xC3\xA9; \"menu\"", "/tmp/x,y.htm", "1.234.567"},
-        {"http://b.com/", "", "", "12"},
+        {"http://b.com/", "\xE9t\xE9", "", "12"},
         {"http://c.com/", "1.234", "", "1.23"}});
   src_.sizeColumns[3] = true;
   ExportSettings s = Columns("1");  // only the Url column ticked
@@ -310,7 +310,7 @@ TEST_F(ListExportTest, CsvOfAllColumnsReadsBackWithAHeaderAndBareNumbers) {
     EXPECT_EQ(SaveListCsv(src_, s, {path, false, false}, ui), 3);
     const Rows expected = {{"Url", "Title", "File", "Size"},
                            {"http://a.com/", "Caf\xC3\xA9; \"menu\"", "/tmp/x,y.htm", "1234567"},
-                           {"http://b.com/", "", "", "12"},
+                           {"http://b.com/", "\xC3\xA9t\xC3\xA9", "", "12"},  // as shown
                            {"http://c.com/", "1.234", "", "1.23"}};
     EXPECT_EQ(ReadCsv(Get(path), delimiter), expected);
   }
