@@ -75,9 +75,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   lt::ScanFileForItems(ctx, "/proc/self/fd/" + std::to_string(fd), 0);
-  close(fd);
   const Rows fileRows = ListRows(list, cells);
   LT_CHECK(hits == list.view().RowCount());
+
+  // The same file with every byte walked through the matcher (no skipping
+  // ahead): the same rows.
+  lt::MainList plainList(ui);
+  plainList.searchForKind = options.searchForKind;
+  plainList.duplicateMode = options.duplicateMode;
+  plainList.ClearMainList(0);
+  plainList.operationCode = 1;
+  lt::ItemScanContext plainCtx(plainList, settings, restrictions);
+  plainCtx.hex = options.hex;
+  plainCtx.stepEveryByte = true;
+  lt::ScanFileForItems(plainCtx, "/proc/self/fd/" + std::to_string(fd), 0);
+  close(fd);
+  LT_CHECK(ListRows(plainList, cells) == fileRows);
 
   // Page mode in windows, with little held ahead of each window.
   lt::MainList pageList(ui);

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <limits>
 
+#include "engine/byte_search.h"
 #include "engine/html_links.h"
 #include "engine/url_norm.h"
 #include "engine/unicode_classes.h"
@@ -405,16 +406,10 @@ class ItemScan {
         email_(s_.emailMode),
         item_(cls_.item[s_.urlLike ? 1 : 0]) {
     pos_ = st_.next;
-    // Raw bytes that can start the needle.
-    const auto first = static_cast<unsigned char>(needle_[0]);
-    startA_ = first;
-    startB_ = first;
-    if (fold_) {
-      for (int b = 0; b < 256; ++b) {
-        if (b != first && FoldByte(static_cast<unsigned char>(b)) == first) startB_ = b;
-      }
-    }
-    canSkip_ = s_.duplicateMode != 4;
+    // The needle's first and last bytes as the skip test compares them.
+    firstByte_ = NeedleByte::Of(static_cast<unsigned char>(needle_[0]), fold_);
+    lastByte_ = NeedleByte::Of(static_cast<unsigned char>(needle_.back()), fold_);
+    canSkip_ = s_.duplicateMode != 4 && !ctx.stepEveryByte;
     if (progressSize > kProgressFrom && s_.duplicateMode != 4 && !ctx_.list.progressShown) {
       progress_ = true;
       ctx_.list.progressShown = true;
@@ -448,7 +443,9 @@ class ItemScan {
         if (w.empty()) return Finish();
         const long long limit =
             std::min({static_cast<long long>(w.size()), nextCheck_ - pos_, windowEnd_ - pos_});
-        const long long i = FindStart(w.data(), limit);
+        const long long i = static_cast<long long>(
+            FindNeedleStart(w.data(), static_cast<std::size_t>(limit), w.size(), firstByte_,
+                            lastByte_, static_cast<std::size_t>(len_ - 1)));
         if (!Account(pos_ + i)) return End();
         pos_ += i;
         if (i == limit) continue;
@@ -493,17 +490,6 @@ class ItemScan {
     st_.ended = true;
   }
 
-  long long FindStart(const char* p, long long n) const {
-    const auto un = static_cast<std::size_t>(n);
-    const void* a = std::memchr(p, startA_, un);
-    std::size_t at = a ? static_cast<std::size_t>(static_cast<const char*>(a) - p) : un;
-    if (startB_ != startA_ && at > 0) {
-      const void* b = std::memchr(p, startB_, at);
-      if (b) at = static_cast<std::size_t>(static_cast<const char*>(b) - p);
-    }
-    return static_cast<long long>(at);
-  }
-
   // Counts lines and notes binary bytes up to `to` (each byte once).
   bool Account(long long to) {
     while (st_.counted < to) {
@@ -512,17 +498,20 @@ class ItemScan {
       const auto n =
           static_cast<std::size_t>(std::min(static_cast<long long>(w.size()), to - st_.counted));
       const std::string_view part = w.substr(0, n);
-      st_.lines += static_cast<int>(Count(part, '\n'));
-      if (!st_.binary) {
-        for (std::size_t i = 0; i < n; ++i) {
-          if (cls_.binary[static_cast<unsigned char>(part[i])]) {
-            st_.binary = true;
-            if (ctx_.nonBinaryCheck) {
-              st_.counted += static_cast<long long>(i);
-              return false;
-            }
-            break;
-          }
+      if (st_.binary) {
+        st_.lines += static_cast<int>(Count(part, '\n'));
+      } else {
+        long long lines = 0;
+        const std::size_t at = CountLinesUntilBinary(part.data(), n, &lines);
+        if (at < n) {
+          // The lines of the whole part count, as a byte-wise walk counts them.
+          lines += static_cast<long long>(Count(part.substr(at), '\n'));
+          st_.binary = true;
+        }
+        st_.lines += static_cast<int>(lines);
+        if (at < n && ctx_.nonBinaryCheck) {
+          st_.counted += static_cast<long long>(at);
+          return false;
         }
       }
       st_.counted += static_cast<long long>(n);
@@ -1000,11 +989,17 @@ class ItemScan {
         break;
     }
 
-    std::string needle;
-    for (int i = 0; i < len_; ++i) needle.push_back(static_cast<char>(src_.At(start + i)));
     left_.clear();
     right_.clear();
     item_text_.clear();
+    // The word "function" in prose fails at its name and parameters: they
+    // are tried first with the largest budget (a text to the left only
+    // shortens it), so such a candidate never reads backwards.
+    if (kind_ == 5 && !hex_ && !s_.cutRightMode && !FunctionRight(rightFrom))
+      return Outcome::kFail;
+    std::string needle;
+    needle.reserve(static_cast<std::size_t>(len_));
+    for (int i = 0; i < len_; ++i) needle.push_back(static_cast<char>(src_.At(start + i)));
     if (hex_) {
       item_text_ = HexView(start, needle);
     } else {
@@ -1117,8 +1112,8 @@ class ItemScan {
   const bool fold_;
   const bool email_;
   const std::array<bool, 256>& item_;
-  int startA_ = 0;
-  int startB_ = 0;
+  NeedleByte firstByte_;
+  NeedleByte lastByte_;
   bool canSkip_ = true;
 
   // Matcher state.

@@ -91,6 +91,9 @@ struct ItemScanContext {
   bool hex = false;                       // kind 4 with "&Hex"
   bool nonBinaryCheck = false;            // "Search all non binary files"
   bool multipleFiles = false;             // show each path in the status bar
+  // Tests: every byte goes through the matcher (no skipping ahead to
+  // where the needle may start); the rows must be the same.
+  bool stepEveryByte = false;
   // When set, the File column shows this text instead of the path (a page
   // fetched to a temporary copy shows its address).
   std::string fileColumnText;

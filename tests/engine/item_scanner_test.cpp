@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,7 @@ class ItemScannerTest : public ::testing::Test {
     ctx.hitCount = &hits_;
     ctx.hex = options_.hex;
     ctx.nonBinaryCheck = nonBinary_;
+    ctx.stepEveryByte = stepEveryByte_;
     return ctx;
   }
 
@@ -110,6 +112,7 @@ class ItemScannerTest : public ::testing::Test {
   int hits_ = 0;
   int result_ = -1;
   bool nonBinary_ = false;
+  bool stepEveryByte_ = false;
   std::string path_;
   fs::path dir_;
 };
@@ -335,6 +338,52 @@ TEST_F(ItemScannerTest, BinaryInput) {
   // "Search all non binary files": the scan ends at the first binary byte.
   nonBinary_ = true;
   EXPECT_EQ(Scan(6, "ann@good.org \x01 bob@good.org"), Items{"ann@good.org"});
+}
+
+// Skipping ahead to where the needle may start finds exactly the rows that
+// walking every byte through the matcher finds: needles in both cases, at
+// the reader's block ends, CRLF lines, binary bytes before and after.
+TEST_F(ItemScannerTest, SkippingAheadFindsWhatEveryByteFinds) {
+  std::mt19937 rng(5);
+  const char* pieces[] = {"ticket ", "TICKET-12 ", "Ticket", "tick ", "t", "\r\n", "\n",
+                          "function go(a) { } ", "FUNCTION ", "fun", "a@b.example ",
+                          "10.0.0.1 ", "\t", "\x01", "\x7F\x80\xFF", "words and more "};
+  std::vector<std::string> inputs;
+  for (int n = 0; n < 12; ++n) {
+    std::string text;
+    const std::size_t size = n < 4 ? 200 : (std::size_t{1} << 16) * 2 + 777;
+    while (text.size() < size) text += pieces[rng() % (sizeof pieces / sizeof pieces[0])];
+    if (n % 3 == 0) text.erase(std::remove(text.begin(), text.end(), '\x01'), text.end());
+    inputs.push_back(text);
+  }
+  // A needle across each 64 KB boundary.
+  std::string edges(std::size_t{1} << 18, 'x');
+  for (std::size_t at = (std::size_t{1} << 16) - 5; at < edges.size(); at += std::size_t{1} << 16)
+    edges.replace(at, 6, "TICKET");
+  inputs.push_back(edges);
+
+  for (const bool caseSensitive : {false, true}) {
+    for (const bool nonBinary : {false, true}) {
+      for (int kind = 4; kind <= 7; ++kind) {
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+          SCOPED_TRACE(::testing::Message() << "kind " << kind << " input " << i << " case "
+                                            << caseSensitive << " non-binary " << nonBinary);
+          options_.userString = "ticket";
+          options_.caseSensitive = caseSensitive;
+          nonBinary_ = nonBinary;
+          const std::string path = Write("input.txt", inputs[i]);
+          const auto scan = [&](bool everyByte) {
+            Prepare(kind);
+            stepEveryByte_ = everyByte;
+            ItemScanContext ctx = Context();
+            ScanFileForItems(ctx, path, 0);
+            return Rows();
+          };
+          EXPECT_EQ(scan(false), scan(true));
+        }
+      }
+    }
+  }
 }
 
 TEST_F(ItemScannerTest, PageModeMatchesFileMode) {

@@ -1,0 +1,38 @@
+#include "engine/byte_search.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace lt {
+namespace {
+
+// The block-wise searches give the plain walks' answers on random bytes
+// drawn from a small alphabet (so that hits, near misses and control bytes
+// are frequent), at every length and alignment.
+TEST(ByteSearch, BlockWiseEqualsPlain) {
+  std::mt19937 rng(3);
+  const std::string alphabet = std::string("tTiIcCkKeE x\n\r\t") + '\x01' + '\x1B' + '\x80';
+  for (int round = 0; round < 3000; ++round) {
+    std::string bytes(rng() % 80, ' ');
+    for (char& c : bytes) c = alphabet[rng() % alphabet.size()];
+    const std::size_t avail = bytes.size();
+    const std::size_t n = avail == 0 ? 0 : rng() % (avail + 1);
+    const bool fold = rng() % 2 == 0;
+    const std::string needle = round % 3 == 0 ? "t" : round % 3 == 1 ? "tick" : "ticket";
+    const NeedleByte first = NeedleByte::Of(static_cast<unsigned char>(needle.front()), fold);
+    const NeedleByte last = NeedleByte::Of(static_cast<unsigned char>(needle.back()), fold);
+    const std::size_t gap = needle.size() - 1;
+    SCOPED_TRACE(::testing::Message() << "round " << round);
+    EXPECT_EQ(FindNeedleStart(bytes.data(), n, avail, first, last, gap),
+              FindNeedleStartPlain(bytes.data(), n, avail, first, last, gap));
+    long long fast = 0, plain = 0;
+    EXPECT_EQ(CountLinesUntilBinary(bytes.data(), avail, &fast),
+              CountLinesUntilBinaryPlain(bytes.data(), avail, &plain));
+    EXPECT_EQ(fast, plain);
+  }
+}
+
+}  // namespace
+}  // namespace lt
