@@ -30,39 +30,64 @@ struct NeedleByte {
   bool Matches(unsigned char c) const { return (c | orMask) == value; }
 };
 
-// The first i in [0, n) where p[i] matches `first` and, when i + gap lies
-// inside [0, avail), p[i + gap] matches `last`; n when there is none. `gap`
-// is the needle's length minus one; positions whose last byte lies beyond
-// `avail` are never ruled out (the bytes there are not known yet).
+// Three bytes of a needle tested together: its first, one inside it (at
+// offset midAt) and its last (at offset gap, the needle's length minus
+// one). A needle of one or two bytes names its first byte again as the
+// middle one, at offset 0.
+struct NeedleProbe {
+  NeedleByte first, mid, last;
+  std::size_t midAt = 0;
+  std::size_t gap = 0;
+
+  static NeedleProbe Of(const char* needle, std::size_t len, bool fold) {
+    NeedleProbe p;
+    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(needle[i]); };
+    p.first = NeedleByte::Of(at(0), fold);
+    p.gap = len == 0 ? 0 : len - 1;
+    p.midAt = len >= 3 ? len / 2 : 0;
+    p.mid = NeedleByte::Of(at(p.midAt), fold);
+    p.last = NeedleByte::Of(at(p.gap), fold);
+    return p;
+  }
+};
+
+// The first i in [0, n) where the probe's bytes match at i, i + midAt and
+// i + gap; n when there is none. Offsets at or beyond `avail` (bytes not
+// held yet) never rule a position out.
 inline std::size_t FindNeedleStartPlain(const char* p, std::size_t n, std::size_t avail,
-                                        NeedleByte first, NeedleByte last, std::size_t gap) {
+                                        const NeedleProbe& q) {
+  const auto ok = [&](std::size_t i, std::size_t off, NeedleByte b) {
+    return i + off >= avail || b.Matches(static_cast<unsigned char>(p[i + off]));
+  };
   for (std::size_t i = 0; i < n; ++i) {
-    if (!first.Matches(static_cast<unsigned char>(p[i]))) continue;
-    if (i + gap >= avail || last.Matches(static_cast<unsigned char>(p[i + gap]))) return i;
+    if (!q.first.Matches(static_cast<unsigned char>(p[i]))) continue;
+    if (ok(i, q.midAt, q.mid) && ok(i, q.gap, q.last)) return i;
   }
   return n;
 }
 
 inline std::size_t FindNeedleStart(const char* p, std::size_t n, std::size_t avail,
-                                   NeedleByte first, NeedleByte last, std::size_t gap) {
+                                   const NeedleProbe& q) {
   std::size_t i = 0;
 #if defined(__SSE2__)
-  const __m128i fv = _mm_set1_epi8(static_cast<char>(first.value));
-  const __m128i fm = _mm_set1_epi8(static_cast<char>(first.orMask));
-  const __m128i lv = _mm_set1_epi8(static_cast<char>(last.value));
-  const __m128i lm = _mm_set1_epi8(static_cast<char>(last.orMask));
-  // Sixteen starts at a time while their last bytes are all held.
-  while (i + 16 <= n && i + gap + 16 <= avail) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + gap));
-    const __m128i hit = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, fm), fv),
-                                      _mm_cmpeq_epi8(_mm_or_si128(b, lm), lv));
+  const auto splat = [](unsigned char c) { return _mm_set1_epi8(static_cast<char>(c)); };
+  const __m128i fv = splat(q.first.value), fm = splat(q.first.orMask);
+  const __m128i mv = splat(q.mid.value), mm = splat(q.mid.orMask);
+  const __m128i lv = splat(q.last.value), lm = splat(q.last.orMask);
+  const auto at = [&](std::size_t off, __m128i mask, __m128i value) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + off));
+    return _mm_cmpeq_epi8(_mm_or_si128(v, mask), value);
+  };
+  // Sixteen starts at a time while the bytes they test are all held.
+  while (i + 16 <= n && i + q.gap + 16 <= avail) {
+    const __m128i hit = _mm_and_si128(_mm_and_si128(at(0, fm, fv), at(q.gap, lm, lv)),
+                                      at(q.midAt, mm, mv));
     const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(hit));
     if (bits != 0) return i + static_cast<std::size_t>(__builtin_ctz(bits));
     i += 16;
   }
 #endif
-  return i + FindNeedleStartPlain(p + i, n - i, avail - i, first, last, gap);
+  return i + FindNeedleStartPlain(p + i, n - i, avail - i, q);
 }
 
 // A control byte that marks a file as binary: 0x01..0x1F other than TAB,

@@ -407,8 +407,11 @@ class ItemScan {
         item_(cls_.item[s_.urlLike ? 1 : 0]) {
     pos_ = st_.next;
     // The needle's first and last bytes as the skip test compares them.
-    firstByte_ = NeedleByte::Of(static_cast<unsigned char>(needle_[0]), fold_);
-    lastByte_ = NeedleByte::Of(static_cast<unsigned char>(needle_.back()), fold_);
+    probe_ = NeedleProbe::Of(needle_.data(), needle_.size(), fold_);
+    // Where the matcher would restart after a full match that fails: the
+    // needle's first byte again inside it.
+    for (int j = 1; j < len_ && restartAt_ == 0; ++j)
+      if (needle_[static_cast<std::size_t>(j)] == needle_[0]) restartAt_ = j;
     canSkip_ = s_.duplicateMode != 4 && !ctx.stepEveryByte;
     if (progressSize > kProgressFrom && s_.duplicateMode != 4 && !ctx_.list.progressShown) {
       progress_ = true;
@@ -444,11 +447,27 @@ class ItemScan {
         const long long limit =
             std::min({static_cast<long long>(w.size()), nextCheck_ - pos_, windowEnd_ - pos_});
         const long long i = static_cast<long long>(
-            FindNeedleStart(w.data(), static_cast<std::size_t>(limit), w.size(), firstByte_,
-                            lastByte_, static_cast<std::size_t>(len_ - 1)));
+            FindNeedleStart(w.data(), static_cast<std::size_t>(limit), w.size(), probe_));
         if (!Account(pos_ + i)) return End();
         pos_ += i;
         if (i == limit) continue;
+        // Where the bytes are held the whole needle is compared at once: a
+        // start that fails goes on to the next one, a match goes on as the
+        // byte-wise matcher would after its last byte.
+        const std::string_view h = src_.Span(pos_);
+        if (h.size() >= static_cast<std::size_t>(len_)) {
+          if (!NeedleAt(h.data())) {
+            ++pos_;  // counted by the next skip's Account
+            continue;
+          }
+          if (!Account(pos_ + len_)) return End();
+          start_ = pos_;
+          pos_ += len_;
+          m_ = len_;
+          r_ = restartAt_ > 0 ? start_ + restartAt_ + 1 : 0;
+          if (!Complete()) return;
+          continue;
+        }
       }
       const int x = src_.At(pos_);
       if (x < 0) return Finish();
@@ -533,6 +552,16 @@ class ItemScan {
     for (long long q = p; q < st_.counted; ++q)
       if (src_.At(q) == '\n') --line;
     return line;
+  }
+
+  // Whether the needle stands at p (its len_ bytes held there).
+  bool NeedleAt(const char* p) const {
+    for (int k = 0; k < len_; ++k) {
+      const auto b = static_cast<unsigned char>(p[k]);
+      if ((fold_ ? FoldByte(b) : b) != static_cast<unsigned char>(needle_[static_cast<std::size_t>(k)]))
+        return false;
+    }
+    return true;
   }
 
   // One byte through the needle matcher. False: this call ends.
@@ -802,9 +831,17 @@ class ItemScan {
     right_.clear();
     const int maxR = RightBudget();
     bool open = false;
+    // The bytes are read from the source's span while it lasts.
+    std::string_view held;
+    long long heldFrom = from;
     for (long long p = from;; ++p) {
       if (static_cast<int>(right_.size()) >= maxR) return false;
-      int x = src_.At(p);
+      if (p - heldFrom >= static_cast<long long>(held.size())) {
+        held = src_.Span(p);
+        heldFrom = p;
+      }
+      int x = held.empty() ? src_.At(p)
+                           : static_cast<unsigned char>(held[static_cast<std::size_t>(p - heldFrom)]);
       if (x < 0) return false;
       if (x == '\r' || x == '\n' || x == '\t') {
         if (!right_.empty() && right_.back() == ' ') continue;
@@ -1112,8 +1149,8 @@ class ItemScan {
   const bool fold_;
   const bool email_;
   const std::array<bool, 256>& item_;
-  NeedleByte firstByte_;
-  NeedleByte lastByte_;
+  NeedleProbe probe_;  // where the needle may start
+  int restartAt_ = 0;  // the needle's first byte again inside it (0: never)
   bool canSkip_ = true;
 
   // Matcher state.

@@ -20,13 +20,14 @@ TEST(ByteSearch, BlockWiseEqualsPlain) {
     const std::size_t avail = bytes.size();
     const std::size_t n = avail == 0 ? 0 : rng() % (avail + 1);
     const bool fold = rng() % 2 == 0;
-    const std::string needle = round % 3 == 0 ? "t" : round % 3 == 1 ? "tick" : "ticket";
-    const NeedleByte first = NeedleByte::Of(static_cast<unsigned char>(needle.front()), fold);
-    const NeedleByte last = NeedleByte::Of(static_cast<unsigned char>(needle.back()), fold);
-    const std::size_t gap = needle.size() - 1;
+    const std::string needle = round % 4 == 0   ? "t"
+                               : round % 4 == 1 ? "tI"
+                               : round % 4 == 2 ? "tick"
+                                                : "ticket";
+    const NeedleProbe probe = NeedleProbe::Of(needle.data(), needle.size(), fold);
     SCOPED_TRACE(::testing::Message() << "round " << round);
-    EXPECT_EQ(FindNeedleStart(bytes.data(), n, avail, first, last, gap),
-              FindNeedleStartPlain(bytes.data(), n, avail, first, last, gap));
+    EXPECT_EQ(FindNeedleStart(bytes.data(), n, avail, probe),
+              FindNeedleStartPlain(bytes.data(), n, avail, probe));
     long long fast = 0, plain = 0;
     EXPECT_EQ(CountLinesUntilBinary(bytes.data(), avail, &fast),
               CountLinesUntilBinaryPlain(bytes.data(), avail, &plain));
