@@ -22,14 +22,6 @@ namespace {
 
 constexpr int kMaxFollowed = 20;  // redirects followed by this command
 
-std::string HostOf(std::string_view url) {
-  const std::size_t scheme = url.find("//");
-  if (scheme == std::string_view::npos) return {};
-  const std::size_t end = url.find_first_of("/?#", scheme + 2);
-  return ToLowerCopy(url.substr(scheme + 2, end == std::string_view::npos ? url.npos
-                                                                           : end - scheme - 2));
-}
-
 }  // namespace
 
 InternetFileReader::InternetFileReader(UiPort& ui, MainList& list) : ui_(ui), list_(list) {}

@@ -90,6 +90,14 @@ TransferSlot& Slot(int index) {
   return slots[index];
 }
 
+std::string HostOf(std::string_view url) {
+  const std::size_t scheme = url.find("//");
+  if (scheme == std::string_view::npos) return {};
+  const std::size_t end = url.find_first_of("/?#", scheme + 2);
+  return ToLowerCopy(url.substr(scheme + 2, end == std::string_view::npos ? url.npos
+                                                                           : end - scheme - 2));
+}
+
 int ClaimSlot(int first, int last, int newState) {
   for (int i = first; i <= last && i < kSlotCount; ++i) {
     int free = kSlotFree;

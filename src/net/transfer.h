@@ -112,6 +112,9 @@ int ClaimSlot(int first, int last, int newState);
 
 // 1 for a URL starting with "http", 2 for "ftp://", else 0.
 int SchemeKindOf(std::string_view url);
+// The host (and port) of a URL in lower case: what lies between "//" and
+// the next "/", "?" or "#"; empty without "//".
+std::string HostOf(std::string_view url);
 
 // What a request's answer said.
 struct HttpAnswer {

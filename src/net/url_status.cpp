@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <unordered_map>
 
 #include "engine/html_links.h"
 #include "engine/url_text.h"
@@ -369,6 +371,27 @@ bool UrlStatusTester::RunPass(int start, const UrlStatusSettings& settings, bool
   if (end == start) return start == 0;
   std::atomic<int> next{start};
   const int workers = std::min(settings.parallelTests, end - start);
+  // However many tests run at once, one host gets at most
+  // kMaxTestsPerHost of them, as careful checkers do.
+  std::mutex hostsMutex;
+  std::condition_variable hostFreed;
+  std::unordered_map<std::string, int> openPerHost;
+  const auto enterHost = [&](const std::string& host) {
+    std::unique_lock<std::mutex> lock(hostsMutex);
+    while (openPerHost[host] >= kMaxTestsPerHost) {
+      if (StopRequested()) return false;
+      hostFreed.wait_for(lock, std::chrono::milliseconds(50));
+    }
+    ++openPerHost[host];
+    return true;
+  };
+  const auto leaveHost = [&](const std::string& host) {
+    {
+      std::lock_guard<std::mutex> lock(hostsMutex);
+      if (--openPerHost[host] == 0) openPerHost.erase(host);
+    }
+    hostFreed.notify_all();
+  };
   std::vector<std::unique_ptr<TransferSlot>> slots;
   for (int i = 0; i < workers; ++i) {
     slots.push_back(std::make_unique<TransferSlot>());
@@ -382,7 +405,7 @@ bool UrlStatusTester::RunPass(int start, const UrlStatusSettings& settings, bool
   std::vector<std::thread> threads;
   for (int i = 0; i < workers; ++i) {
     TransferSlot* mine = slots[static_cast<std::size_t>(i)].get();
-    threads.emplace_back([this, mine, &next, end, &settings] {
+    threads.emplace_back([this, mine, &next, end, &settings, &enterHost, &leaveHost] {
       for (;;) {
         if (StopRequested()) return;
         const int row = next.fetch_add(1);
@@ -394,7 +417,10 @@ bool UrlStatusTester::RunPass(int start, const UrlStatusSettings& settings, bool
         mine->url = url;
         mine->currentRow = row;
         if (hooks.frameCaption) hooks.frameCaption(url);
+        const std::string host = HostOf(url);
+        if (!enterHost(host)) return;
         const UrlStatusResult r = TestOne(*mine, url, settings, nullptr);
+        leaveHost(host);
         if (StopRequested()) return;
         if (mine->state.load() == kSlotRunning) WriteRow(row, r);
       }

@@ -32,6 +32,8 @@ enum UrlStatusColumn : int {
 };
 inline constexpr int kUrlStatusFirstSlot = 3;
 inline constexpr int kUrlStatusLastSlot = 15;
+// Tests of one host that run at once, whatever "Parallel tests" says.
+inline constexpr int kMaxTestsPerHost = 10;
 
 // Makes the five columns ("Remote File", "Status", "Redirected to", "Size",
 // "Last Modified") of an empty list.

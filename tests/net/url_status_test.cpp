@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <condition_variable>
 #include <mutex>
@@ -35,6 +36,27 @@ int RefusedPort() {
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
   ::close(fd);
   return ntohs(a.sin_port);
+}
+
+// The body of a plain GET of the local server.
+std::string BodyOf(int port, const std::string& path) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<std::uint16_t>(port));
+  std::string reply;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+    const std::string request = "GET " + path + " HTTP/1.0\r\n\r\n";
+    if (::write(fd, request.data(), request.size()) == static_cast<ssize_t>(request.size())) {
+      char buf[4096];
+      ssize_t n;
+      while ((n = ::read(fd, buf, sizeof buf)) > 0) reply.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+  ::close(fd);
+  const std::size_t body = reply.find("\r\n\r\n");
+  return body == std::string::npos ? std::string() : reply.substr(body + 4);
 }
 
 struct StatusRun {
@@ -118,6 +140,27 @@ TEST(UrlStatusRun, OneRowAtATimeAndInParallelGiveTheSameRows) {
     EXPECT_EQ(run.count, "Ok Items: 3/7");
     EXPECT_EQ(run.tester->slot().state.load(), kSlotReady);
   }
+}
+
+// Thirty-two tests at once, forty addresses of one host: the host never
+// sees more than ten at a time, and every row is tested.
+TEST(UrlStatusRun, OneHostGetsAtMostTenTestsAtOnce) {
+  auto& server = SharedHttpServer();
+  ASSERT_TRUE(server.ok());
+  std::vector<std::string> urls;
+  for (int i = 0; i < 40; ++i) urls.push_back(server.Url("/delay?ms=150&n=" + std::to_string(i)));
+  StatusRun run(urls);
+  UrlStatusSettings s;
+  s.parallelTests = 32;
+  s.timeoutSeconds = 20;
+  ASSERT_FALSE(BodyOf(server.port(), "/max-active").empty());  // the count starts here
+  ASSERT_TRUE(run.tester->Start(0, s));
+  ASSERT_TRUE(run.WaitEnd(60));
+  run.tester->Wait();
+  for (int row = 0; row < 40; ++row) EXPECT_EQ(run.Status(row), "Ok") << row;
+  const int most = std::stoi("0" + BodyOf(server.port(), "/max-active"));
+  EXPECT_GE(most, 2);  // the tests did run side by side
+  EXPECT_LE(most, kMaxTestsPerHost);
 }
 
 TEST(UrlStatusRun, RetriesTestOnlyRowsWithoutAFinalStatus) {

@@ -25,6 +25,8 @@ HTTP routes (GET and HEAD):
   /flaky/<id>              the first request of an id hangs 30 s, later
                            ones answer at once
   /delay?ms=N              200 after N ms (for the benchmarks)
+  /max-active              the most /delay requests waiting at once since
+                           the last call (which starts the count again)
   /page                    a small HTML page with links
   /big-chunked             /big's 2 MiB in chunks, without Content-Length
   /gen/..., /t/..., /robots.txt
@@ -53,6 +55,9 @@ PAGE = (b'<html><head><title>Links</title></head><body>\n'
 
 _flaky_seen = set()
 _flaky_lock = threading.Lock()
+_active_lock = threading.Lock()
+_active = 0
+_max_active = 0
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -98,6 +103,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
     # --- routes --------------------------------------------------------
 
     def _dispatch(self):
+        global _max_active
+        if urllib.parse.urlsplit(self.path).path == "/max-active":
+            with _active_lock:
+                most, _max_active = _max_active, 0
+            self._reply(200, str(most).encode(), [("Content-Type", "text/plain")])
+            return
         try:
             self._route()
         except (BrokenPipeError, ConnectionResetError):
@@ -150,7 +161,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
             body = "".join("%s: %s\n" % (k, v) for k, v in self.headers.items())
             self._reply(200, body.encode("latin-1"), [("Content-Type", "text/plain")])
         elif path in ("/slow-headers", "/delay"):
+            # Counted while it waits: the count falls before the answer
+            # leaves, so it never runs ahead of the clients' own.
+            global _active, _max_active
+            with _active_lock:
+                _active += 1
+                _max_active = max(_max_active, _active)
             time.sleep(self._ms(query) / 1000.0)
+            with _active_lock:
+                _active -= 1
             self._reply(200, b"done\n", [("Content-Type", "text/plain")])
         elif path == "/stall":
             self.send_response(200)

@@ -147,6 +147,8 @@ void UrlStatusWindow::BuildControls() {
   addLabelled("&Retries:", retries_);
   addLabelled("&Delay (sec)", delay_);
   addLabelled("&Parallel tests:", parallel_);
+  parallel_->setToolTip(QString("Addresses tested at once; at most %1 of them on one host.")
+                            .arg(kMaxTestsPerHost));
   controls->addWidget(selectedNext_);
   controls->addStretch();
 
