@@ -89,6 +89,23 @@ if [ -n "$LT_BENCH_HTTP_PORT" ]; then
     printf "2,000 URLs, 20 ms each: xargs -P 8 curl %.2f s (%.0f URLs/s)", c, 2000 / c;
     if (ours != "") printf ", linktrawl Test Url Status (8 parallel) %.2f s (%.0f URLs/s)", ours, 2000 / ours;
     printf "\n" }'
+  # 32 at once over four names of the loopback address (one host never gets
+  # more than ten tests at once), beside curl --parallel on the same list.
+  config=$(mktemp)
+  for i in $(seq 0 1999); do
+    case $((i % 4)) in 0) host=127.0.0.1 ;; 1) host=127.1 ;; 2) host=127.0.1 ;; *) host=2130706433 ;; esac
+    printf 'url = "http://%s:%s/delay?ms=20&i=%d"\noutput = "/dev/null"\n' "$host" "$LT_BENCH_HTTP_PORT" "$i"
+  done >"$config"
+  start=$(date +%s.%N)
+  curl -s --no-progress-meter --parallel --parallel-max 32 -K "$config" 2>/dev/null || true
+  end=$(date +%s.%N)
+  rm -f "$config"
+  ours=${seconds[BM_UrlStatus2000/32/iterations:1/real_time]:-}
+  awk -v s="$start" -v e="$end" -v ours="$ours" 'BEGIN {
+    c = e - s;
+    printf "2,000 URLs, 20 ms each, 32 at once: curl --parallel --parallel-max 32 %.2f s (%.0f URLs/s)", c, 2000 / c;
+    if (ours != "") printf ", linktrawl (32 parallel) %.2f s (%.0f URLs/s), curl time / linktrawl time = %.2f", ours, 2000 / ours, c / ours;
+    printf "\n" }'
 fi
 
 # wget's spider over the same generated site as BM_Crawl5000Level3 (5,000

@@ -14,6 +14,15 @@
 
 namespace {
 
+// Address i of the 2,000: one host for up to ten tests at once, else four
+// names of the loopback address (127.0.0.1, 127.1, 127.0.1, 2130706433),
+// since one host never gets more than ten tests at once.
+std::string UrlOf(int i, const char* port, int parallel) {
+  static const char* kHosts[] = {"127.0.0.1", "127.1", "127.0.1", "2130706433"};
+  const char* host = parallel <= lt::kMaxTestsPerHost ? kHosts[0] : kHosts[i % 4];
+  return std::string("http://") + host + ":" + port + "/delay?ms=20&i=" + std::to_string(i);
+}
+
 void BM_UrlStatus2000(benchmark::State& state) {
   const char* port = std::getenv("LT_BENCH_HTTP_PORT");
   if (port == nullptr) {
@@ -26,8 +35,7 @@ void BM_UrlStatus2000(benchmark::State& state) {
     lt::ListView list;
     lt::SetupUrlStatusList(list);
     for (int i = 0; i < rows; ++i)
-      list.InsertRow(i, std::string("http://127.0.0.1:") + port + "/delay?ms=20&i=" + std::to_string(i),
-                     0, 0);
+      list.InsertRow(i, UrlOf(i, port, static_cast<int>(state.range(0))), 0, 0);
     const int slot = lt::ClaimSlot(lt::kUrlStatusFirstSlot, lt::kUrlStatusLastSlot, lt::kSlotReady);
     lt::UrlStatusTester tester(list, slot);
     std::mutex m;
@@ -56,6 +64,6 @@ void BM_UrlStatus2000(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(rows) * static_cast<double>(state.iterations()),
                          benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_UrlStatus2000)->Arg(8)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UrlStatus2000)->Arg(32)->Arg(8)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
