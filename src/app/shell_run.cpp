@@ -471,10 +471,11 @@ bool ShellRun::ReadFromList() {
     Fail("cannot read standard input");
     return false;
   }
-  // A file that cannot be opened has been named by the loader.
-  if (LoadTextFile(frame_.list(), path) == 0 && access(path.c_str(), R_OK) != 0) return false;
-  // "all": each row once, in the order of the file.
-  if (cmd_.duplicateMode == 2) RemoveDuplicateRows();
+  // A file that cannot be opened has been named by the loader. "all": each
+  // distinct line once, taken as it is read (never added, then removed).
+  const int rows = cmd_.duplicateMode == 2 ? LoadTextFileOnceEach(frame_.list(), path)
+                                           : LoadTextFile(frame_.list(), path);
+  if (rows == 0 && access(path.c_str(), R_OK) != 0) return false;
   return true;
 }
 

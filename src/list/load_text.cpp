@@ -5,7 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/text.h"
 
@@ -40,10 +45,57 @@ int OpenRegularFile(const std::string& path) {
   return fd;
 }
 
+// The distinct lines seen so far: their bytes one after another in one
+// buffer, found again through an open-addressing table of hashes (no
+// allocation per line).
+class SeenLines {
+ public:
+  // True when `text` is new (it is then kept); false for a repeat.
+  bool Insert(std::string_view text) {
+    if ((count_ + 1) * 2 > slots_.size()) Grow();
+    const std::uint64_t h = std::hash<std::string_view>{}(text);
+    for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
+      Slot& s = slots_[i];
+      if (s.length == kEmpty) {
+        s = {h, bytes_.size(), static_cast<std::uint32_t>(text.size())};
+        bytes_.append(text);
+        ++count_;
+        return true;
+      }
+      if (s.hash == h && s.length == text.size() &&
+          std::memcmp(bytes_.data() + s.offset, text.data(), text.size()) == 0)
+        return false;
+    }
+  }
+
+ private:
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::size_t offset = 0;
+    std::uint32_t length = kEmpty;
+  };
+  void Grow() {
+    std::vector<Slot> old(slots_.empty() ? 1024 : slots_.size() * 2);
+    old.swap(slots_);
+    mask_ = slots_.size() - 1;
+    for (const Slot& s : old) {
+      if (s.length == kEmpty) continue;
+      std::size_t i = s.hash & mask_;
+      while (slots_[i].length != kEmpty) i = (i + 1) & mask_;
+      slots_[i] = s;
+    }
+  }
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+  std::size_t count_ = 0;
+  std::string bytes_;
+};
+
 // Collects one line at a time, keeping only the first kTextLineMax bytes.
 class LineAdder {
  public:
-  explicit LineAdder(MainList& list) : list_(list) {}
+  LineAdder(MainList& list, bool onceEach) : list_(list), onceEach_(onceEach) {}
 
   // False once the row limit is reached.
   bool Feed(std::string_view bytes) {
@@ -75,20 +127,27 @@ class LineAdder {
     if (first_ && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     first_ = false;
     if (text.size() > kTextLineMax) text = text.substr(0, kTextLineMax);
-    if (!text.empty() && list_.AddListItem(text, {}, 0) >= 0) ++added_;
+    if (!text.empty()) {
+      if (onceEach_ && !seen_.Insert(text)) {
+        ++repeats_;
+      } else if (list_.AddListItem(text, {}, 0) >= 0) {
+        ++added_;
+      }
+    }
     line_.clear();
-    return added_ < kTextRowsMax;
+    return added_ + repeats_ < kTextRowsMax;
   }
 
   MainList& list_;
+  const bool onceEach_;
+  SeenLines seen_;                         // the lines added (onceEach_)
+  int repeats_ = 0;                        // lines left out as repeats
   std::string line_;
   int added_ = 0;
   bool first_ = true;
 };
 
-}  // namespace
-
-int LoadTextFile(MainList& list, const std::string& path) {
+int LoadLines(MainList& list, const std::string& path, bool onceEach) {
   Fd fd(OpenRegularFile(path));
   if (fd.get() < 0) {
     list.ui().MessageBox(Format("Could not open %s ", path.c_str()), kProgramName,
@@ -101,7 +160,7 @@ int LoadTextFile(MainList& list, const std::string& path) {
   list.ClearMainList(0);
   for (auto& s : list.pendingColumnText) s.clear();
 
-  LineAdder adder(list);
+  LineAdder adder(list, onceEach);
   std::string buffer(1 << 16, '\0');
   unsigned long long total = 0;
   bool more = true;
@@ -115,6 +174,16 @@ int LoadTextFile(MainList& list, const std::string& path) {
   if (more) adder.Finish();
   list.ShowRowCount(list.view().RowCount());
   return adder.added();
+}
+
+}  // namespace
+
+int LoadTextFile(MainList& list, const std::string& path) {
+  return LoadLines(list, path, false);
+}
+
+int LoadTextFileOnceEach(MainList& list, const std::string& path) {
+  return LoadLines(list, path, true);
 }
 
 }  // namespace lt

@@ -23,5 +23,9 @@ inline constexpr unsigned long long kTextFileBytesMax = 1ull << 31;
 // stays as it was, "Could not open %s " is shown and 0 returned; else the
 // rows added.
 int LoadTextFile(MainList& list, const std::string& path);
+// The same, each distinct line added once (its first time): the rows a
+// load followed by removing the exact repeats gives, without adding the
+// repeats first. The row limit counts the repeats as a plain load does.
+int LoadTextFileOnceEach(MainList& list, const std::string& path);
 
 }  // namespace lt

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,31 @@ TEST_F(LoadTextTest, StopsAtTheRowLimit) {
   EXPECT_EQ(LoadTextFile(list, path), kTextRowsMax);
   EXPECT_EQ(list.view().RowCount(), kTextRowsMax);
   EXPECT_EQ(list.view().CellText(kTextRowsMax - 1, 0), std::to_string(kTextRowsMax - 1));
+}
+
+// Each distinct line once: the rows of a plain load with the exact repeats
+// removed afterwards (first ones kept), in the same order; lines that fold
+// to the same text stay apart, lines cut at the same place are one.
+TEST_F(LoadTextTest, OnceEachGivesTheRowsOfALoadWithoutItsRepeats) {
+  const std::string longA = std::string(1100, 'x') + "a";
+  const std::string longB = std::string(1100, 'x') + "b";
+  const std::string bytes = "b\na\nA\nb\r\n\na\nB\n" + longA + "\n" + longB + "\nc\nA\n";
+  const std::string path = scratch.Path("repeats.txt");
+  testing::WriteFile(path, bytes);
+  ASSERT_EQ(LoadTextFile(list, path), 10);
+  std::vector<std::string> expected;
+  for (const std::string& row : Rows())
+    if (std::find(expected.begin(), expected.end(), row) == expected.end()) expected.push_back(row);
+  EXPECT_EQ(LoadTextFileOnceEach(list, path), static_cast<int>(expected.size()));
+  EXPECT_EQ(Rows(), expected);
+  EXPECT_EQ(expected.size(), 6u);  // b a A B x...x c
+
+  // The row limit counts the repeats, as the plain load does.
+  std::string many;
+  for (int i = 0; i < kTextRowsMax; ++i) many += std::to_string(i % 10) + '\n';
+  many += "late\n";  // beyond the limit of lines read
+  testing::WriteFile(path, many);
+  EXPECT_EQ(LoadTextFileOnceEach(list, path), 10);
 }
 
 TEST_F(LoadTextTest, WhatCannotBeOpenedLeavesTheList) {
