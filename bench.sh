@@ -54,6 +54,39 @@ for corpus in text-corpus.txt:BM_ScanTextCorpus/iterations:3 binary-corpus.bin:B
       f, ours, size / ours / 1e6, rg, size / rg / 1e6, rg / ours }'
 done
 
+# A list of a million lines, every second one a repeat, made distinct:
+# linktrawl --from-list with --duplicates all beside LC_ALL=C sort -u (best of
+# three each, the file in the page cache).
+lines="$LT_BENCH_DATA/from-list.txt"
+if [ ! -f "$lines" ]; then
+  python3 - "$lines" <<'PY'
+import random, sys
+random.seed(1)
+hosts = ["www.example.com", "news.example.org", "cdn.static-host.net", "shop.example.co.uk"]
+urls = ["http://%s/articles/item-%d-%d.html" % (random.choice(hosts), random.randrange(100000), i)
+        for i in range(500000)]
+with open(sys.argv[1], "w") as f:
+    for i, u in enumerate(urls):
+        f.write(u + "\n" + urls[i // 2] + "\n")
+PY
+fi
+best_of_three() {
+  local best="" t start end
+  for _ in 1 2 3; do
+    start=$(date +%s.%N)
+    "$@" >/dev/null 2>&1 || true
+    end=$(date +%s.%N)
+    t=$(awk -v s="$start" -v e="$end" 'BEGIN {printf "%.3f", e - s}')
+    best=$(awk -v a="$best" -v b="$t" 'BEGIN {print (a == "" || b < a) ? b : a}')
+  done
+  echo "$best"
+}
+cat "$lines" >/dev/null
+ours_s=$(best_of_three "$root/build/release/src/linktrawl" --from-list "$lines" --duplicates all --format lines -o /dev/null)
+sort_s=$(best_of_three env LC_ALL=C sort -u "$lines" -o /dev/null)
+awk -v ours="$ours_s" -v s="$sort_s" 'BEGIN {
+  printf "1,000,000 lines, half repeats, made distinct: linktrawl --from-list --duplicates all %.2f s, LC_ALL=C sort -u %.2f s, sort time / linktrawl time = %.2f\n", ours, s, s / ours }'
+
 # grep and ripgrep on the same tree: list the files holding "http" (the page
 # cache is warmed first so that every tool reads from memory).
 tree="$LT_BENCH_DATA/tree"
