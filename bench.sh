@@ -28,6 +28,27 @@ trap 'kill $server_pid 2>/dev/null || true; rm -f "$server_out" "$server_in"' EX
 for _ in $(seq 100); do grep -q '^PORT ' "$server_out" && break; sleep 0.1; done
 LT_BENCH_HTTP_PORT=$(sed -n 's/^PORT //p' "$server_out" | head -n 1)
 export LT_BENCH_HTTP_PORT
+# Seconds a command takes (its output to the file given first, its errors
+# dropped; a failure still gives its time), the same to /dev/null, and the
+# best of three runs.
+timed_to() {
+  local out=$1 start end
+  shift
+  start=$(date +%s.%N)
+  "$@" >"$out" 2>/dev/null || true
+  end=$(date +%s.%N)
+  awk -v s="$start" -v e="$end" 'BEGIN {printf "%.3f", e - s}'
+}
+time_of() { timed_to /dev/null "$@"; }
+best_of_three() {
+  local best="" t
+  for _ in 1 2 3; do
+    t=$(time_of "$@")
+    best=$(awk -v a="$best" -v b="$t" 'BEGIN {print (a == "" || b < a) ? b : a}')
+  done
+  echo "$best"
+}
+
 declare -A seconds
 for name in $("$bin" --benchmark_list_tests); do
   out=$(/usr/bin/time -f '%M' "$bin" --benchmark_filter="^${name}\$" --benchmark_format=console 2>&1)
@@ -70,17 +91,6 @@ with open(sys.argv[1], "w") as f:
         f.write(u + "\n" + urls[i // 2] + "\n")
 PY
 fi
-best_of_three() {
-  local best="" t start end
-  for _ in 1 2 3; do
-    start=$(date +%s.%N)
-    "$@" >/dev/null 2>&1 || true
-    end=$(date +%s.%N)
-    t=$(awk -v s="$start" -v e="$end" 'BEGIN {printf "%.3f", e - s}')
-    best=$(awk -v a="$best" -v b="$t" 'BEGIN {print (a == "" || b < a) ? b : a}')
-  done
-  echo "$best"
-}
 cat "$lines" >/dev/null
 ours_s=$(best_of_three "$root/build/release/src/linktrawl" --from-list "$lines" --duplicates all --format lines -o /dev/null)
 sort_s=$(best_of_three env LC_ALL=C sort -u "$lines" -o /dev/null)
@@ -93,13 +103,6 @@ tree="$LT_BENCH_DATA/tree"
 ours=${seconds[BM_DirectorySearchTree/iterations:3]:-}
 if [ -d "$tree" ] && [ -n "$ours" ]; then
   grep -rl http "$tree" >/dev/null || true
-  time_of() {
-    local start end
-    start=$(date +%s.%N)
-    "$@" >/dev/null 2>&1 || true
-    end=$(date +%s.%N)
-    awk -v s="$start" -v e="$end" 'BEGIN {printf "%.3f", e - s}'
-  }
   rg_s=$(time_of rg -l http "$tree")
   grep_s=$(time_of grep -rl http "$tree")
   files=$(find "$tree" -type f -name '*.txt' | wc -l)
@@ -112,13 +115,10 @@ fi
 if [ -n "$LT_BENCH_HTTP_PORT" ]; then
   urls=$(mktemp)
   for i in $(seq 0 1999); do echo "http://127.0.0.1:$LT_BENCH_HTTP_PORT/delay?ms=20&i=$i"; done >"$urls"
-  start=$(date +%s.%N)
-  xargs -P 8 -n 1 curl -s -o /dev/null <"$urls" || true
-  end=$(date +%s.%N)
+  c=$(time_of xargs -a "$urls" -P 8 -n 1 curl -s -o /dev/null)
   rm -f "$urls"
   ours=${seconds[BM_UrlStatus2000/8/iterations:1/real_time]:-}
-  awk -v s="$start" -v e="$end" -v ours="$ours" 'BEGIN {
-    c = e - s;
+  awk -v c="$c" -v ours="$ours" 'BEGIN {
     printf "2,000 URLs, 20 ms each: xargs -P 8 curl %.2f s (%.0f URLs/s)", c, 2000 / c;
     if (ours != "") printf ", linktrawl Test Url Status (8 parallel) %.2f s (%.0f URLs/s)", ours, 2000 / ours;
     printf "\n" }'
@@ -129,13 +129,10 @@ if [ -n "$LT_BENCH_HTTP_PORT" ]; then
     case $((i % 4)) in 0) host=127.0.0.1 ;; 1) host=127.1 ;; 2) host=127.0.1 ;; *) host=2130706433 ;; esac
     printf 'url = "http://%s:%s/delay?ms=20&i=%d"\noutput = "/dev/null"\n' "$host" "$LT_BENCH_HTTP_PORT" "$i"
   done >"$config"
-  start=$(date +%s.%N)
-  curl -s --no-progress-meter --parallel --parallel-max 32 -K "$config" 2>/dev/null || true
-  end=$(date +%s.%N)
+  c=$(time_of curl -s --no-progress-meter --parallel --parallel-max 32 -K "$config")
   rm -f "$config"
   ours=${seconds[BM_UrlStatus2000/32/iterations:1/real_time]:-}
-  awk -v s="$start" -v e="$end" -v ours="$ours" 'BEGIN {
-    c = e - s;
+  awk -v c="$c" -v ours="$ours" 'BEGIN {
     printf "2,000 URLs, 20 ms each, 32 at once: curl --parallel --parallel-max 32 %.2f s (%.0f URLs/s)", c, 2000 / c;
     if (ours != "") printf ", linktrawl (32 parallel) %.2f s (%.0f URLs/s), curl time / linktrawl time = %.2f", ours, 2000 / ours, c / ours;
     printf "\n" }'
@@ -168,16 +165,6 @@ fi
 # the duplicate groups found are the same.
 dupes_tree="$LT_BENCH_DATA/dupes-tree"
 if [ -d "$dupes_tree" ] && [ -n "${seconds[BM_FindDuplicates50k/iterations:1/real_time]:-}" ]; then
-  # Seconds a command takes; its output goes to the file given first.
-  timed_to() {
-    local out=$1 start end
-    shift
-    start=$(date +%s.%N)
-    "$@" >"$out" 2>/dev/null || true
-    end=$(date +%s.%N)
-    awk -v s="$start" -v e="$end" 'BEGIN {printf "%.3f", e - s}'
-  }
-  time_of() { timed_to /dev/null "$@"; }
   find "$dupes_tree" -type f -exec cat {} + >/dev/null
   jd_out=$(mktemp); fd_out=$(mktemp)
   jd_s=$(timed_to "$jd_out" jdupes -r -q "$dupes_tree")

@@ -57,12 +57,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Item, line, offset (kind 7: IP, context, line, offset); not the file columns.
   const std::size_t cells = options.searchForKind == 7 ? 4 : 3;
 
+  // Each scan gets a list of its own, set up alike.
+  const auto prepare = [&options](lt::MainList& l) {
+    l.searchForKind = options.searchForKind;
+    l.duplicateMode = options.duplicateMode;
+    l.ClearMainList(0);
+    l.operationCode = 1;
+  };
+
   // File mode.
   lt::MainList list(ui);
-  list.searchForKind = options.searchForKind;
-  list.duplicateMode = options.duplicateMode;
-  list.ClearMainList(0);
-  list.operationCode = 1;
+  prepare(list);
   int hits = 0;
   lt::ItemScanContext ctx(list, settings, restrictions);
   ctx.hex = options.hex;
@@ -81,10 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The same file with every byte walked through the matcher (no skipping
   // ahead): the same rows.
   lt::MainList plainList(ui);
-  plainList.searchForKind = options.searchForKind;
-  plainList.duplicateMode = options.duplicateMode;
-  plainList.ClearMainList(0);
-  plainList.operationCode = 1;
+  prepare(plainList);
   lt::ItemScanContext plainCtx(plainList, settings, restrictions);
   plainCtx.hex = options.hex;
   plainCtx.stepEveryByte = true;
@@ -94,10 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Page mode in windows, with little held ahead of each window.
   lt::MainList pageList(ui);
-  pageList.searchForKind = options.searchForKind;
-  pageList.duplicateMode = options.duplicateMode;
-  pageList.ClearMainList(0);
-  pageList.operationCode = 1;
+  prepare(pageList);
   lt::ItemScanContext pageCtx(pageList, settings, restrictions);
   pageCtx.hex = options.hex;
   lt::ItemPageState state;

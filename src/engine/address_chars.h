@@ -21,6 +21,7 @@
 
 #include "engine/unicode_classes.h"
 #include "engine/url_text.h"
+#include "platform/text.h"
 
 namespace lt {
 
@@ -38,16 +39,6 @@ inline int HexDigit(int c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-inline void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-  }
-  out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
 }
 
 }  // namespace address_detail
@@ -107,7 +98,7 @@ AddressStep AddressCharAt(Src& src, int& b, std::string& out, std::size_t cap) {
   // Surrogates are not code points of their own: ContinuesAddress says no.
   const std::size_t n = v < 0x800 ? 2 : 3;
   if (!ContinuesAddress(v) || out.size() + n > cap) return AddressStep::kEnd;
-  address_detail::AppendUtf8(out, v);
+  AppendUtf8(out, v);
   src.Seek(src.Tell() + 5);
   return AddressStep::kTaken;
 }

@@ -39,7 +39,6 @@ struct ItemClasses {
   std::array<bool, 256> word{};
   std::array<bool, 256> sentenceEnd{};
   std::array<bool, 256> ascii{};
-  std::array<bool, 256> binary{};
   std::array<signed char, 256> open{};  // bracket pair of an opening bracket, or -1
   std::array<signed char, 256> close{};
 
@@ -77,9 +76,6 @@ struct ItemClasses {
 
     for (unsigned char c : std::string_view("!,.:;?")) sentenceEnd[c] = true;
     range(ascii, 0x01, 0x7F);
-    for (int b = 0; b < 0x20; ++b)
-      binary[b] =
-          b != 0 && b != '\t' && b != '\n' && b != 0x0C && b != '\r' && b != 0x15 && b != 0x1B;
 
     open.fill(-1);
     close.fill(-1);
@@ -539,7 +535,7 @@ class ItemScan {
   }
   bool AccountByte(int x) {
     if (x == '\n') ++st_.lines;
-    if (!st_.binary && cls_.binary[x]) {
+    if (!st_.binary && IsBinaryControl(static_cast<unsigned char>(x))) {
       st_.binary = true;
       if (ctx_.nonBinaryCheck) return false;
     }
@@ -1045,7 +1041,10 @@ class ItemScan {
       if (!lineLeft && !s_.prefixMode && !LeftPart(start)) return Outcome::kFail;
       if (!s_.cutRightMode) {
         if (kind_ == 5) {
-          if (!FunctionRight(rightFrom)) return Outcome::kFail;
+          // Read above with the largest budget; again only when the text to
+          // the left leaves less room than that reading took.
+          if (static_cast<int>(right_.size()) > RightBudget() && !FunctionRight(rightFrom))
+            return Outcome::kFail;
         } else if (s_.wholeLineMode) {
           LineRight(rightFrom);
         } else if (!RightPart(rightFrom)) {

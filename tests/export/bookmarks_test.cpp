@@ -44,6 +44,20 @@ class BookmarkTest : public ::testing::Test {
   }
   void Select(int row) { view_.SetState(row, kRowSelected, kRowSelected); }
 
+  // An export into a file that does not exist yet and into an empty one
+  // (named `missing` and `empty`) makes a whole file: `want`.
+  template <class Add>
+  void ExpectMadeFile(Add add, const std::string& missing, const std::string& empty,
+                      const std::string& want) {
+    for (const std::string& name : {missing, empty}) {
+      SCOPED_TRACE(name);
+      const std::string file = Path(name);
+      if (name == empty) testing::WriteFile(file, "");
+      EXPECT_EQ(add(ui_, src_, file, kNow), 1);
+      EXPECT_EQ(testing::ReadFile(file), want);
+    }
+  }
+
   std::string Path(const std::string& name) const { return scratch_.Path(name); }
   std::vector<std::string> Texts() const {
     std::vector<std::string> out;
@@ -211,13 +225,7 @@ TEST_F(BookmarkTest, MissingOrEmptyNetscapeFileIsMadeWithTheFolder) {
       "LAST_MODIFIED=\"0\">Caf\xC3\xA9</A>\n<DD>\n"
       "    </DL><p>\n"
       "</DL><p>\n";
-  for (const bool empty : {false, true}) {
-    SCOPED_TRACE(empty ? "empty" : "missing");
-    const std::string file = Path(empty ? "empty.htm" : "new.htm");
-    if (empty) testing::WriteFile(file, "");
-    EXPECT_EQ(AddListToNetscape(ui_, src_, file, kNow), 1);
-    EXPECT_EQ(testing::ReadFile(file), want);
-  }
+  ExpectMadeFile(AddListToNetscape, "new.htm", "empty.htm", want);
   // The made file takes the next folder like any other.
   EXPECT_EQ(AddListToNetscape(ui_, src_, Path("new.htm"), kNow), 1);
   const std::string text = testing::ReadFile(Path("new.htm"));
@@ -270,13 +278,7 @@ TEST_F(BookmarkTest, MissingOrEmptyHotlistIsMadeWithTheFolder) {
   const std::string want = "Opera Hotlist version 2.0\nOptions: encoding = utf8, version=3\n" +
                            std::string("\n#FOLDER\n\tNAME=") + kFolder + stamp +
                            "\n#URL\n\tNAME=Caf\xC3\xA9\n\tURL=http://a.fr/" + stamp + "\n-\n";
-  for (const bool empty : {false, true}) {
-    SCOPED_TRACE(empty ? "empty" : "missing");
-    const std::string file = Path(empty ? "empty.adr" : "new.adr");
-    if (empty) testing::WriteFile(file, "");
-    EXPECT_EQ(AddListToOpera(ui_, src_, file, kNow), 1);
-    EXPECT_EQ(testing::ReadFile(file), want);
-  }
+  ExpectMadeFile(AddListToOpera, "new.adr", "empty.adr", want);
   EXPECT_TRUE(ui_.messages().empty());
 }
 

@@ -119,20 +119,14 @@ QDialog* ShowHelpWindow(QWidget* parent, const QString& anchor) {
 
 QRect FitToScreens(const QRect& wanted, const QList<QRect>& screens) {
   if (screens.isEmpty()) return wanted;
-  const QRect* home = &screens.front();
+  const auto sizeOn = [&wanted](const QRect& s) {
+    return QSize(std::min(wanted.width(), s.width()), std::min(wanted.height(), s.height()));
+  };
   for (const QRect& s : screens) {
     const QRect shown = s.intersected(wanted);
-    if (shown.width() >= 100 && shown.height() >= 50) {
-      home = &s;
-      QRect fit = wanted;
-      fit.setWidth(std::min(wanted.width(), s.width()));
-      fit.setHeight(std::min(wanted.height(), s.height()));
-      return fit;
-    }
+    if (shown.width() >= 100 && shown.height() >= 50) return QRect(wanted.topLeft(), sizeOn(s));
   }
-  QRect fit(home->topLeft(), QSize(std::min(wanted.width(), home->width()),
-                                   std::min(wanted.height(), home->height())));
-  return fit;
+  return QRect(screens.front().topLeft(), sizeOn(screens.front()));
 }
 
 }  // namespace lt::qt
