@@ -295,7 +295,7 @@ void ShellRun::ApplySearchOptions() {
 void ShellRun::WaitForWorker(bool readsStdin) {
   MainList& list = frame_.list();
   bool ended = false;
-  while (list.WorkerRunning()) {
+  while (!list.WaitForWorkerFor(std::chrono::milliseconds(20))) {
     if (gInterrupted.load() && !ended) {
       ended = true;
       if (readsStdin) {
@@ -311,7 +311,6 @@ void ShellRun::WaitForWorker(bool readsStdin) {
         list.operationCode.store(0);  // "S&top Search"
       }
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   list.WaitForWorker();
 }
@@ -333,8 +332,10 @@ bool ShellRun::SearchPaths(const std::vector<std::string>& paths) {
     d.baseUrl = std::string(CutCell(cmd_.baseUrl));
     d.htmlMode = true;
   }
+  d.sortedBatch = true;  // nobody watches the rows come: one sort at the end
   d.StartDirectorySearch();
   WaitForWorker();
+  d.sortedBatch = false;
   d.pathList.clear();
   inputFailed_ = inputFailed_ || d.inputFailed;
   return true;
@@ -349,8 +350,10 @@ bool ShellRun::SearchStdin() {
   list.duplicateMode = frame_.options().duplicateMode;
   list.ClearMainList(0);
   d.automationMode = 0;
+  d.sortedBatch = true;
   d.StdinSearch(STDIN_FILENO);
   WaitForWorker(true);
+  d.sortedBatch = false;
   return true;
 }
 

@@ -36,6 +36,12 @@ bool MainList::DuplicateCheckApplies() const {
 }
 
 bool MainList::IsDuplicate(std::string_view text0) const {
+  if (view_.InSortedBatch() && text0.size() >= 260) {
+    // The same answer as the scan below, without putting the batch in order
+    // (which would move the rows the scanners hold indices of).
+    const std::string_view cut = CutCell(text0);
+    return view_.BatchHasRowContaining(ToLowerCopy(text0), caseSensitive ? &cut : nullptr);
+  }
   const int found = FindListItem(view_, text0, -1);
   if (found < 0) return false;
   if (!caseSensitive) return true;

@@ -214,6 +214,8 @@ class MainList {
   // Waits for a running worker (tests, shutdown).
   void WaitForWorker() { worker_.Join(); }
   bool WorkerRunning() const { return worker_.Running(); }
+  // Waits up to `limit` for the worker's operation; true once it has ended.
+  bool WaitForWorkerFor(std::chrono::milliseconds limit) { return worker_.WaitFor(limit); }
 
  private:
   bool DuplicateCheckApplies() const;

@@ -94,6 +94,9 @@ class RowArena {
     if (size > left_) {
       void* chunk = std::aligned_alloc(kChunk, kChunk);
       if (!chunk) std::abort();
+      // Rows are written once, then read in sorted order: huge pages spare
+      // both the page faults of the first touch and the page walks later.
+      madvise(chunk, kChunk, MADV_HUGEPAGE);
       chunks_.push_back(chunk);
       cur_ = static_cast<char*>(chunk);
       left_ = kChunk;
@@ -965,6 +968,13 @@ int ListView::InsertAtLocked(int position, Row* row) {
   position = std::clamp(position, 0, count_);
   Node* node = root_;
   auto rest = static_cast<std::uint32_t>(position);
+  if (position == count_) {
+    // Appending: straight down the right edge.
+    while (!node->is_leaf) node = static_cast<Inner*>(node)->child[node->count - 1];
+    LeafInsert(static_cast<Leaf*>(node), node->count, row, &root_);
+    ++count_;
+    return position;
+  }
   while (!node->is_leaf) {
     auto* in = static_cast<Inner*>(node);
     int i = 0;
@@ -1103,7 +1113,10 @@ Node* BuildTree(const std::vector<Row*>& rows) {
   for (std::size_t i = 0; i < rows.size(); i += kFill) {
     auto* l = new Leaf();
     const std::size_t end = std::min(rows.size(), i + kFill);
-    for (std::size_t k = i; k < end; ++k) l->entry[l->count++] = rows[k];
+    for (std::size_t k = i; k < end; ++k) {
+      l->entry[l->count++] = rows[k];
+      __builtin_prefetch(CellOf(rows[k], 0).data() - 1);  // the keys are read next
+    }
     RecomputeNode(l);
     level.push_back(l);
   }
@@ -1259,8 +1272,9 @@ int ListView::InsertRowWriterLocked(int position, std::span<const std::string_vi
     detail::FreeRow(*arena_, row);
     return -1;
   }
-  const int index =
-      auto_sort_ == AutoSort::kOff ? InsertAtLocked(position, row) : InsertSortedLocked(row);
+  const int index = batch_.load(std::memory_order_relaxed) ? InsertAtLocked(count_, row)
+                    : auto_sort_ == AutoSort::kOff        ? InsertAtLocked(position, row)
+                                                          : InsertSortedLocked(row);
   const bool at_end = index == count_ - 1;
   auto index_of = [this](const Row* r) { return IndexOfLocked(r); };
   key_index_->Insert(row, at_end, index_of);
@@ -1271,6 +1285,7 @@ int ListView::InsertRowWriterLocked(int position, std::span<const std::string_vi
 
 bool ListView::DeleteRow(int row) {
   std::lock_guard wl(write_mutex_);
+  EndBatchWriterLocked();
   std::unique_lock lk(rw_mutex_);
   Row* r = RowAtLocked(row);
   if (!r) return false;
@@ -1282,6 +1297,7 @@ bool ListView::DeleteRow(int row) {
 void ListView::DeleteAllRows() {
   std::lock_guard wl(write_mutex_);
   std::unique_lock lk(rw_mutex_);
+  batch_.store(false, std::memory_order_release);
   FreeTreeLocked();
   key_index_->Clear();
   param_index_->Clear();
@@ -1318,6 +1334,7 @@ RowData ListView::GetRow(int row) const {
 
 bool ListView::SetCellText(int row, int column, std::string_view text) {
   std::lock_guard wl(write_mutex_);
+  if (column == 0) EndBatchWriterLocked();
   std::unique_lock lk(rw_mutex_);
   detail::Row* r = RowAtLocked(row);
   const int ncols = std::max(1, static_cast<int>(columns_.size()));
@@ -1494,6 +1511,9 @@ int ListView::FindParam(std::uint32_t param, int start, bool wrap) const {
 }
 
 int ListView::FindContaining(std::string_view folded_needle, int start) const {
+  // The scan's order and its stop at an empty row are those of the sorted
+  // rows. (Closing a batch changes no row, only where they stand.)
+  if (InSortedBatch()) const_cast<ListView*>(this)->EndSortedBatch();
   std::shared_lock lk(rw_mutex_);
   const int from = start < 0 ? 0 : start + 1;
   if (from >= count_) return -1;
@@ -1530,7 +1550,11 @@ void ListView::ForEachRow(const std::function<void(int, const RowRef&)>& f) cons
     while (leaf->entry[pos] != first) ++pos;
     const int end = std::min(count_, from + kSlice);
     for (int i = from; leaf && i < end;) {
-      for (; pos < leaf->count && i < end; ++pos, ++i) f(i, RowRef(leaf->entry[pos]));
+      for (; pos < leaf->count && i < end; ++pos, ++i) {
+        // Rows in sorted order lie anywhere in memory: ask for a few ahead.
+        if (pos + 8 < leaf->count) __builtin_prefetch(BlobOf(leaf->entry[pos + 8]));
+        f(i, RowRef(leaf->entry[pos]));
+      }
       leaf = NextLeaf(leaf);
       pos = 0;
     }
@@ -1539,6 +1563,7 @@ void ListView::ForEachRow(const std::function<void(int, const RowRef&)>& f) cons
 
 bool ListView::Reorder(const std::vector<int>& order) {
   std::lock_guard wl(write_mutex_);
+  EndBatchWriterLocked();
   std::vector<detail::Row*> rows;
   {
     std::shared_lock lk(rw_mutex_);
@@ -1568,12 +1593,14 @@ void ListView::SetAutoSort(AutoSort mode) {
   // Like the style bit it models, this only decides where later rows go; the
   // rows already there keep their order.
   std::lock_guard wl(write_mutex_);
+  EndBatchWriterLocked();
   std::unique_lock lk(rw_mutex_);
   auto_sort_ = mode;
 }
 
 bool ListView::Sort(const Compare& compare, const std::function<bool()>& stop) {
   std::lock_guard wl(write_mutex_);  // no structural change until we are done
+  EndBatchWriterLocked();
   std::vector<detail::Row*> rows;
   {
     std::shared_lock lk(rw_mutex_);
@@ -1610,6 +1637,7 @@ bool ListView::Sort(const Compare& compare, const std::function<bool()>& stop) {
 
 bool ListView::SortIndexed(const IndexCompare& compare, const std::function<bool()>& stop) {
   std::lock_guard wl(write_mutex_);  // no structural change until we are done
+  EndBatchWriterLocked();
   std::vector<detail::Row*> rows;
   {
     std::shared_lock lk(rw_mutex_);
@@ -1644,6 +1672,147 @@ bool ListView::SortIndexed(const IndexCompare& compare, const std::function<bool
   for (std::size_t i = 0; i < n; ++i) sorted[i] = rows[static_cast<std::size_t>(order[i])];
   ReorderWriterLocked(sorted);
   return !stopped;
+}
+
+// ---- sorted batches
+
+namespace {
+
+// 15 folded bytes of a key from `at` on, zero-padded past its end, as two
+// words that order as the bytes do; the lowest byte holds min(bytes left,
+// 15), so that a key that ends sorts before one that goes on.
+struct SortKey {
+  std::uint64_t hi = 0;
+  std::uint64_t lo = 0;
+  std::uint32_t index = 0;
+};
+
+void KeyAt(std::string_view key, std::size_t at, SortKey& k) {
+  const std::size_t left = key.size() > at ? key.size() - at : 0;
+  if (left >= 16) {
+    std::uint64_t a, b;
+    std::memcpy(&a, key.data() + at, 8);
+    std::memcpy(&b, key.data() + at + 8, 8);
+    k.hi = __builtin_bswap64(FoldWord(a));
+    k.lo = (__builtin_bswap64(FoldWord(b)) & ~0xFFull) | 15;
+    return;
+  }
+  unsigned char bytes[16] = {};
+  const std::size_t take = std::min<std::size_t>(left, 15);
+  for (std::size_t i = 0; i < take; ++i)
+    bytes[i] = FoldByte(static_cast<unsigned char>(key[at + i]));
+  bytes[15] = static_cast<unsigned char>(take);
+  std::uint64_t a, b;
+  std::memcpy(&a, bytes, 8);
+  std::memcpy(&b, bytes + 8, 8);
+  k.hi = __builtin_bswap64(a);
+  k.lo = __builtin_bswap64(b);
+}
+
+// Puts rows in stable order of their folded column 0 (as CompareFolded
+// orders it; descending keeps equal keys in their order too). Sorts 15-byte
+// slices of the keys, then each run of rows that tie on a full slice by its
+// next slice, so that long shared beginnings (addresses of one site) cost a
+// pass over that run, not a comparison of whole texts per step.
+void SortRowsByKey(std::vector<Row*>& rows, bool desc) {
+  const std::size_t n = rows.size();
+  std::vector<SortKey> keys(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    keys[i].index = static_cast<std::uint32_t>(i);
+    KeyAt(CellOf(rows[i], 0), 0, keys[i]);
+  }
+  const auto before = [desc](const SortKey& a, const SortKey& b) {
+    if (a.hi != b.hi) return desc ? a.hi > b.hi : a.hi < b.hi;
+    if (a.lo != b.lo) return desc ? a.lo > b.lo : a.lo < b.lo;
+    return a.index < b.index;
+  };
+  struct Run {
+    std::size_t begin, end, at;
+  };
+  std::vector<Run> runs{{0, n, 0}};
+  while (!runs.empty()) {
+    const Run run = runs.back();
+    runs.pop_back();
+    std::size_t at = run.at;
+    if (at > 0) {
+      // The run shares its first `at` bytes; skip whatever more it shares.
+      const std::string_view first = CellOf(rows[keys[run.begin].index], 0).substr(at);
+      std::size_t common = first.size();
+      for (std::size_t i = run.begin + 1; i < run.end && common > 0; ++i)
+        common = std::min(common, FoldedCommonPrefix(
+                                      first, CellOf(rows[keys[i].index], 0).substr(at)));
+      at += common;
+      for (std::size_t i = run.begin; i < run.end; ++i)
+        KeyAt(CellOf(rows[keys[i].index], 0), at, keys[i]);
+    }
+    std::sort(keys.begin() + static_cast<std::ptrdiff_t>(run.begin),
+              keys.begin() + static_cast<std::ptrdiff_t>(run.end), before);
+    // Rows tying on a slice of 15 bytes go on to the next slice; a shorter
+    // slice that ties means equal keys, already in their order.
+    for (std::size_t i = run.begin; i < run.end;) {
+      std::size_t j = i + 1;
+      while (j < run.end && keys[j].hi == keys[i].hi && keys[j].lo == keys[i].lo) ++j;
+      if (j - i > 1 && (keys[i].lo & 0xFF) == 15) runs.push_back({i, j, at + 15});
+      i = j;
+    }
+  }
+  std::vector<Row*> sorted(n);
+  for (std::size_t i = 0; i < n; ++i) sorted[i] = rows[keys[i].index];
+  rows.swap(sorted);
+}
+
+}  // namespace
+
+void ListView::BeginSortedBatch() {
+  std::lock_guard wl(write_mutex_);
+  std::unique_lock lk(rw_mutex_);
+  batch_.store(count_ == 0 && auto_sort_ != AutoSort::kOff, std::memory_order_release);
+}
+
+void ListView::EndSortedBatch() {
+  std::lock_guard wl(write_mutex_);
+  EndBatchWriterLocked();
+}
+
+void ListView::EndBatchWriterLocked() {
+  if (!batch_.load(std::memory_order_acquire)) return;
+  std::vector<detail::Row*> rows;
+  {
+    std::shared_lock lk(rw_mutex_);
+    CollectLocked(rows);
+  }
+  // Auto-sort puts a row after the rows that compare equal: the stable sort
+  // of the rows in the order they came is that order.
+  SortRowsByKey(rows, auto_sort_ == AutoSort::kDescending);
+  ReorderWriterLocked(rows);
+  std::unique_lock lk(rw_mutex_);
+  batch_.store(false, std::memory_order_release);
+}
+
+bool ListView::BatchHasRowContaining(std::string_view folded_needle,
+                                     const std::string_view* exact) const {
+  // Sorted ascending, rows with an empty column 0 come first and end
+  // FindContaining's scan at once; descending, they come last, after every
+  // row that can hold the needle. Otherwise the scan meets every row.
+  std::shared_lock lk(rw_mutex_);
+  const bool emptyEnds = auto_sort_ != AutoSort::kDescending;
+  std::vector<detail::Row*> rows;
+  CollectLocked(rows);
+  bool found = false;
+  std::string folded;
+  for (const detail::Row* r : rows) {
+    const std::string_view cell = detail::CellOf(r, 0);
+    if (cell.empty()) {
+      if (emptyEnds) return false;
+      continue;
+    }
+    if (found || cell.size() < folded_needle.size()) continue;
+    if (exact && cell != *exact) continue;
+    folded.assign(cell);
+    for (char& c : folded) c = static_cast<char>(FoldByte(static_cast<unsigned char>(c)));
+    found = folded.find(folded_needle) != std::string::npos;
+  }
+  return found;
 }
 
 void ListView::SetRowLimit(int limit) {

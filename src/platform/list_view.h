@@ -177,6 +177,26 @@ class ListView {
   // between slices of the walk.
   void ForEachRow(const std::function<void(int, const RowRef&)>& f) const;
 
+  // ---- sorted batches
+  // While a batch is open, rows that auto-sort would place one by one are
+  // appended instead, and closing it puts them where auto-sort would have
+  // put them (a stable sort by column 0, in one pass instead of a search
+  // per row). Only an empty store with auto-sort on opens a batch; otherwise
+  // Begin does nothing. Meanwhile the rows stand in the order they came:
+  // indices returned, FindExact and row access agree with that order until
+  // the batch closes. Anything that depends on the sorted order (sorting,
+  // Reorder, SetAutoSort, deleting a row, changing column 0,
+  // FindContaining) closes the batch first.
+  void BeginSortedBatch();
+  void EndSortedBatch();
+  bool InSortedBatch() const { return batch_.load(std::memory_order_acquire); }
+  // During a batch: whether FindContaining(folded_needle, -1) would find a
+  // row once the batch is closed, and, with `exact`, whether one of the rows
+  // it would go on to find has column 0 equal to *exact. Answers without
+  // closing the batch.
+  bool BatchHasRowContaining(std::string_view folded_needle,
+                             const std::string_view* exact = nullptr) const;
+
   // ---- views
   std::uint64_t ChangeCounter() const { return changes_.load(std::memory_order_acquire); }
   void SetRedraw(bool on) { redraw_.store(on, std::memory_order_release); }
@@ -205,6 +225,8 @@ class ListView {
   void FreeTreeLocked();
   void CollectLocked(std::vector<detail::Row*>& out) const;
   void Touch() { changes_.fetch_add(1, std::memory_order_acq_rel); }
+  // Closes an open batch (the caller holds write_mutex_ only).
+  void EndBatchWriterLocked();
 
   mutable std::mutex write_mutex_;      // serialises structural writers
   mutable std::shared_mutex rw_mutex_;  // readers shared, writes exclusive
@@ -221,6 +243,7 @@ class ListView {
   int row_limit_ = 50'000'000;
   std::atomic<std::uint64_t> changes_{0};
   std::atomic<bool> redraw_{true};
+  std::atomic<bool> batch_{false};  // changed under write_mutex_ and rw_mutex_
 };
 
 }  // namespace lt

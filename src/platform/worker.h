@@ -3,7 +3,10 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -23,7 +26,11 @@ class Worker {
     try {
       thread_ = std::thread([this, body = std::move(body)] {
         body();
-        running_.store(false);
+        {
+          std::lock_guard lk(mutex_);
+          running_.store(false);
+        }
+        done_.notify_all();
       });
     } catch (const std::system_error&) {
       running_.store(false);
@@ -33,6 +40,11 @@ class Worker {
   }
   // True while the body runs.
   bool Running() const { return running_.load(); }
+  // Waits up to `limit` for the body to end; true once it has (or none runs).
+  bool WaitFor(std::chrono::milliseconds limit) {
+    std::unique_lock lk(mutex_);
+    return done_.wait_for(lk, limit, [this] { return !running_.load(); });
+  }
   // Waits for the running body (not when called from the body itself).
   void Join() {
     if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
@@ -41,6 +53,8 @@ class Worker {
  private:
   std::thread thread_;
   std::atomic<bool> running_{false};
+  std::mutex mutex_;
+  std::condition_variable done_;
 };
 
 }  // namespace lt

@@ -463,6 +463,7 @@ void SearchDriver::DirectorySearchWorker() {
     restrictions_ = savedRestrictions;
     runCtx_.reset();
   } else {
+    if (sortedBatch && kind == 0) list_.view().BeginSortedBatch();
     switch (walkMode) {
       case kWalkOneDirectory:
         SearchOneDirectory(filter.directory, filter.includeSubdirectories);
@@ -485,6 +486,7 @@ void SearchDriver::DirectorySearchWorker() {
         break;
     }
   }
+  list_.view().EndSortedBatch();
   if (walkMode != kWalkTrash) list_.ShowStartEndTime(1);
   if (ownReport) ReportAfterRun(true);
   SelectFirstRowIfNone();

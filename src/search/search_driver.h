@@ -125,6 +125,9 @@ class SearchDriver {
   int hitCount = 0;
   std::atomic<bool> skipFileFlag{false};
   bool htmlMode = false;
+  // The rows of a search of the main list are put in order once, at its
+  // end, instead of one by one as they come (for runs nobody watches).
+  bool sortedBatch = false;
   int automationMode = 0;
   int walkMode = kWalkOneDirectory;
   bool rebuildDomainsAfterSearch = false;

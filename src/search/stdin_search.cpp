@@ -225,6 +225,7 @@ void SearchDriver::StdinWorker(int fd, bool closeAtEnd) {
     htmlMode = false;
     return;
   }
+  if (sortedBatch && list_.ListKind == 0) list_.view().BeginSortedBatch();
   if (list_.searchForKind >= 4) {
     if (seams.stdinItems) seams.stdinItems(*this, reader);
   } else if (htmlMode && seams.stdinHtmlLinks) {
@@ -238,6 +239,7 @@ void SearchDriver::StdinWorker(int fd, bool closeAtEnd) {
   }
   reader.Close();
   readerThread.join();
+  list_.view().EndSortedBatch();
   const int code = list_.operationCode.load();
   const bool stopped = code == 0 || reader.cancelled();
   list_.operationCode.store(0);

@@ -278,5 +278,151 @@ TEST(ListView, ManyRowsKeepIndexesConsistent) {
   EXPECT_EQ(v.InsertRow(0, "again", 0, 0), 0);
 }
 
+// Keys that stress the batch's sort: shared beginnings longer than its
+// 15-byte slices, keys ending exactly at a slice, case variants, NUL and
+// high bytes, empty keys and repeats.
+std::vector<std::string> BatchKeys(int n, unsigned seed) {
+  std::vector<std::string> keys;
+  unsigned x = seed;
+  const auto next = [&x] { return x = x * 1103515245u + 12345u, x >> 16; };
+  const char* stems[] = {"", "http://www.example.com/articles/2024/", "HTTP://WWW.EXAMPLE.COM/",
+                         "abcdefghijklmno", "abcdefghijklmnopqrstuvwxyz0123", "a"};
+  for (int i = 0; i < n; ++i) {
+    std::string k = stems[next() % 6];
+    const int tail = static_cast<int>(next() % 4);
+    for (int t = 0; t < tail; ++t) {
+      const unsigned c = next() % 8;
+      k += c == 0 ? std::string(1, '\0') : c == 1 ? std::string("\xC3\xA9") : c < 5 ? "x" : "X";
+    }
+    keys.push_back(k);
+  }
+  return keys;
+}
+
+std::vector<RowData> Rows(const ListView& v) {
+  std::vector<RowData> out;
+  for (int i = 0; i < v.RowCount(); ++i) out.push_back(v.GetRow(i));
+  return out;
+}
+
+bool SameRows(const std::vector<RowData>& a, const std::vector<RowData>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i].cells != b[i].cells || a[i].param != b[i].param) return false;
+  return true;
+}
+
+TEST(ListView, SortedBatchEndsInTheOrderRowByRowInsertionGives) {
+  for (const AutoSort mode : {AutoSort::kAscending, AutoSort::kDescending}) {
+    for (const bool unique : {false, true}) {
+      const std::vector<std::string> keys = BatchKeys(3000, unique ? 7 : 11);
+      ListView plain, batch;
+      WithColumns(plain, 2);
+      WithColumns(batch, 2);
+      plain.SetAutoSort(mode);
+      batch.SetAutoSort(mode);
+      batch.BeginSortedBatch();
+      ASSERT_TRUE(batch.InSortedBatch());
+      for (std::size_t i = 0; i < keys.size(); ++i) {
+        const std::string_view cells[2] = {keys[i], "t" + std::to_string(i)};
+        const auto p = static_cast<std::uint32_t>(i);
+        const int a = unique ? plain.InsertRowIfNew(0, cells, 0, p, false) : plain.InsertRow(0, cells, 0, p);
+        const int b = unique ? batch.InsertRowIfNew(0, cells, 0, p, false) : batch.InsertRow(0, cells, 0, p);
+        ASSERT_EQ(a == ListView::kDuplicateRow, b == ListView::kDuplicateRow) << i;
+        // Meanwhile the batch's rows stand in the order they came.
+        if (b >= 0) {
+          ASSERT_EQ(b, batch.RowCount() - 1);
+        }
+      }
+      // Lookups during the batch agree with that order.
+      const int at = batch.FindExact(keys[100], -1);
+      ASSERT_GE(at, 0);
+      EXPECT_TRUE(EqualsFolded(batch.CellText(at, 0), keys[100]));
+      batch.EndSortedBatch();
+      EXPECT_FALSE(batch.InSortedBatch());
+      EXPECT_TRUE(SameRows(Rows(plain), Rows(batch)));
+      for (int i = 0; i < batch.RowCount(); i += 97)
+        EXPECT_EQ(batch.FindParam(batch.Param(i), -1), i);
+      // Rows added after the batch are placed one by one again.
+      EXPECT_EQ(plain.InsertRow(0, "m", 0, 1), batch.InsertRow(0, "m", 0, 1));
+    }
+  }
+}
+
+TEST(ListView, SortedBatchClosesBeforeOrderMatters) {
+  // Only an empty store with auto-sort on takes a batch.
+  ListView off;
+  WithColumns(off, 1);
+  off.BeginSortedBatch();
+  EXPECT_FALSE(off.InSortedBatch());
+  ListView full;
+  WithColumns(full, 1);
+  full.SetAutoSort(AutoSort::kAscending);
+  full.InsertRow(0, "x", 0, 0);
+  full.BeginSortedBatch();
+  EXPECT_FALSE(full.InSortedBatch());
+
+  // Deleting a row, changing column 0, FindContaining and a new sort mode
+  // each find the rows in order, as if they had been placed one by one.
+  using Step = void (*)(ListView&);
+  const Step steps[] = {
+      [](ListView& v) { v.DeleteRow(1); },
+      [](ListView& v) { v.SetCellText(1, 0, "zzz"); },
+      [](ListView& v) { EXPECT_EQ(v.FindContaining("b", -1), 1); },
+      [](ListView& v) { v.SetAutoSort(AutoSort::kDescending); },
+  };
+  for (const Step step : steps) {
+    ListView plain, batch;
+    for (ListView* v : {&plain, &batch}) {
+      WithColumns(*v, 1);
+      v->SetAutoSort(AutoSort::kAscending);
+    }
+    batch.BeginSortedBatch();
+    for (ListView* v : {&plain, &batch}) {
+      for (const char* t : {"c", "a", "b"}) v->InsertRow(0, t, 0, 0);
+      step(*v);
+      for (const char* t : {"ab", "d"}) v->InsertRow(0, t, 0, 0);
+    }
+    EXPECT_FALSE(batch.InSortedBatch());
+    EXPECT_EQ(Column0(plain), Column0(batch));
+  }
+}
+
+TEST(ListView, BatchHasRowContainingAnswersAsTheSortedScanWould) {
+  struct Case {
+    std::vector<std::string> rows;
+    AutoSort mode;
+    const char* exact;
+  };
+  const Case cases[] = {
+      {{"xx-Long-Text", "b"}, AutoSort::kAscending, nullptr},
+      {{"xx-Long-Text", ""}, AutoSort::kAscending, nullptr},  // the empty row comes first
+      {{"xx-Long-Text", ""}, AutoSort::kDescending, nullptr},
+      {{"xx-Long-Text", "xx-long-text"}, AutoSort::kAscending, "xx-long-text"},
+      {{"xx-Long-Text"}, AutoSort::kAscending, "xx-long-text"},
+      {{"b", "c"}, AutoSort::kDescending, nullptr},
+  };
+  for (const Case& c : cases) {
+    ListView sorted, batch;
+    for (ListView* v : {&sorted, &batch}) {
+      WithColumns(*v, 1);
+      v->SetAutoSort(c.mode);
+    }
+    batch.BeginSortedBatch();
+    for (const std::string& r : c.rows) {
+      sorted.InsertRow(0, r, 0, 0);
+      batch.InsertRow(0, r, 0, 0);
+    }
+    bool expected = false;
+    for (int row = sorted.FindContaining("long-text", -1); row >= 0 && !expected;
+         row = sorted.FindContaining("long-text", row))
+      expected = !c.exact || sorted.CellText(row, 0) == c.exact;
+    const std::string_view exact = c.exact ? c.exact : "";
+    EXPECT_EQ(batch.BatchHasRowContaining("long-text", c.exact ? &exact : nullptr), expected)
+        << c.rows.size() << " " << static_cast<int>(c.mode);
+    EXPECT_TRUE(batch.InSortedBatch());
+  }
+}
+
 }  // namespace
 }  // namespace lt

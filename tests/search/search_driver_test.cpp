@@ -584,5 +584,45 @@ TEST_F(StdinTest, ReadErrorIsReported) {
   EXPECT_EQ(list_.operationCode.load(), 0);
 }
 
+TEST_F(FileSearchTest, OneSortAtTheEndGivesTheRowsOfRowByRowInsertion) {
+  // Addresses of 260 bytes and more are found again by the substring scan,
+  // a link's title lands on the row added before it, an address inside an
+  // address adds a second row: each of these holds row indices while the
+  // rows come, which a sorted batch must keep meaningful.
+  const std::string longTail(300, 'q');
+  std::string text;
+  for (int i = 0; i < 40; ++i) {
+    const std::string n = std::to_string((i * 37) % 23);
+    text += "see http://Site" + n + ".example/page" + n + " and ";
+    text += "<a href=\"http://site" + n + ".example/page" + n + "\">Title " + n + "</a>\n";
+    text += "http://long.example/" + longTail + n + " http://LONG.example/" + longTail + n + "\n";
+    text += "http://redirect.example/?to=http://inner" + n + ".example/x\n";
+    text += "http://a.example/" + std::to_string(i) + "\n";
+  }
+  const std::string path = Write("mixed.html", text);
+  for (const int duplicates : {0, 2}) {
+    for (const bool matchCase : {false, true}) {
+      options_.duplicateMode = duplicates;
+      options_.caseSensitive = matchCase;
+      std::vector<std::vector<std::string>> rows[2];
+      for (const bool batch : {false, true}) {
+        driver_.sortedBatch = batch;
+        // As a shell run searches the files it is given.
+        driver_.pathList = {path};
+        driver_.walkMode = kWalkDirectoryList;
+        driver_.selectedFileCount = 2;
+        driver_.StartDirectorySearch();
+        Wait();
+        for (int r = 0; r < list_.view().RowCount(); ++r)
+          rows[batch].push_back(list_.view().GetRow(r).cells);
+        EXPECT_FALSE(list_.view().InSortedBatch());
+      }
+      driver_.sortedBatch = false;
+      EXPECT_GT(rows[0].size(), 40u);
+      EXPECT_EQ(rows[0], rows[1]) << duplicates << matchCase;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace lt
