@@ -159,6 +159,8 @@ int LoadLines(MainList& list, const std::string& path, bool onceEach) {
   list.ListKind = kListTextLines;
   list.ClearMainList(0);
   for (auto& s : list.pendingColumnText) s.clear();
+  // The lines are put in order once, after the last one, not one by one.
+  list.view().BeginSortedBatch();
 
   LineAdder adder(list, onceEach);
   std::string buffer(1 << 16, '\0');
@@ -172,6 +174,7 @@ int LoadLines(MainList& list, const std::string& path, bool onceEach) {
     more = adder.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
   }
   if (more) adder.Finish();
+  list.view().EndSortedBatch();
   list.ShowRowCount(list.view().RowCount());
   return adder.added();
 }
