@@ -332,10 +332,14 @@ bool ShellRun::SearchPaths(const std::vector<std::string>& paths) {
     d.baseUrl = std::string(CutCell(cmd_.baseUrl));
     d.htmlMode = true;
   }
-  d.sortedBatch = true;  // nobody watches the rows come: one sort at the end
+  // Nobody watches the rows come: one sort at the end, and the files are
+  // scanned on both cores.
+  d.sortedBatch = true;
+  d.scanAhead = true;
   d.StartDirectorySearch();
   WaitForWorker();
   d.sortedBatch = false;
+  d.scanAhead = false;
   d.pathList.clear();
   inputFailed_ = inputFailed_ || d.inputFailed;
   return true;

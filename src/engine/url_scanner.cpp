@@ -184,11 +184,15 @@ std::shared_ptr<const UrlScanTables> BuildTables(const ScanSettings& s, bool non
   return tp;
 }
 
+}  // namespace
+
 void EnsureTables(UrlScanContext& ctx) {
   if (!ctx.tables || ctx.tables->settings != &ctx.settings ||
       ctx.tables->nonBinary != ctx.nonBinaryCheck)
     ctx.tables = BuildTables(ctx.settings, ctx.nonBinaryCheck);
 }
+
+namespace {
 
 class UrlFileScan {
  public:
@@ -211,7 +215,8 @@ class UrlFileScan {
     thirdOf1_ = t_.thirdOf1;
     thirdOf2_ = t_.thirdOf2;
     vector_ = t_.vector;
-    if (!rd_.Streaming() && rd_.Size() > kProgressFrom && !ctx_.list.progressShown) {
+    if (!ctx_.record && !rd_.Streaming() && rd_.Size() > kProgressFrom &&
+        !ctx_.list.progressShown) {
       progress_ = true;
       ctx_.list.progressShown = true;
       ctx_.list.ui().ProgressBegin(100);
@@ -555,28 +560,57 @@ class UrlFileScan {
     return true;
   }
 
+  // The part of Accept that depends on the list (whether a row is new, the
+  // row added last) waits for the replay; the scan goes on as it would
+  // (with "Only 1 hit per file" it would not: such searches never record).
+  bool Record(bool titleOfPrevious) {
+    ScanRecord& r = *ctx_.record;
+    if (!fileTextsMade_) {
+      r.fileColumn = fileColumn_;
+      r.dateText = DateText(st_.st_mtime);
+      r.sizeText = FormatThousands(static_cast<unsigned long long>(st_.st_size));
+      fileTextsMade_ = true;
+    }
+    ScanRecord::Event e;
+    e.titleOnly = titleOfPrevious;
+    e.title = title_;
+    if (!titleOfPrevious) {
+      e.url = url_;
+      e.second = SecondRow();
+    }
+    r.events.push_back(std::move(e));
+    return ctx_.list.operationCode.load() != 0;
+  }
+
+  // An address inside the address just found that gets a row of its own.
+  std::string SecondRow() const {
+    if (s_.searchForKind != 0 || ctx_.list.ListKind == 14) return {};
+    const std::size_t at = SecondUrlStart(url_, s_.caseSensitive);
+    if (at == std::string::npos) return {};
+    const std::string_view second = std::string_view(url_).substr(at);
+    if (PassesMustContain(ctx_.restrictions, second, {}) && second.size() >= 8 &&
+        static_cast<int>(second.size()) >= s_.minimalLength)
+      return std::string(second);
+    return {};
+  }
+
   bool Accept(bool titleOfPrevious) {
     if (s_.duplicateMode != 0) {
       last2_ = last1_;
       last1_ = url_;
       last1HadTitle_ = !title_.empty();
     }
+    if (ctx_.record) return Record(titleOfPrevious);
     if (titleOfPrevious) {
       ctx_.list.view().SetCellText(ctx_.list.lastAddedRow, 1, title_);
       ctx_.list.noTitleText = false;
       return true;
     }
     if (!AddRow(url_, title_)) return ctx_.list.operationCode.load() != 0;
-    if (s_.searchForKind == 0 && ctx_.list.ListKind != 14) {
-      const std::size_t at = SecondUrlStart(url_, s_.caseSensitive);
-      if (at != std::string::npos) {
-        const std::string_view second = std::string_view(url_).substr(at);
-        if (PassesMustContain(ctx_.restrictions, second, {}) && second.size() >= 8 &&
-            static_cast<int>(second.size()) >= s_.minimalLength) {
-          const int row = ctx_.list.lastAddedRow;
-          if (AddRow(second, {})) ctx_.list.RestoreLastAddedRow(row);
-        }
-      }
+    const std::string second = SecondRow();
+    if (!second.empty()) {
+      const int row = ctx_.list.lastAddedRow;
+      if (AddRow(second, {})) ctx_.list.RestoreLastAddedRow(row);
     }
     if (s_.duplicateMode == 3) return false;  // "Only 1 hit per file"
     return ctx_.list.operationCode.load() != 0;
@@ -669,6 +703,56 @@ int ScanFileForUrls(UrlScanContext& ctx, const std::string& path) {
   }
   close(fd);
   return 1;
+}
+
+bool RecordFileScan(UrlScanContext& ctx, const std::string& path, ScanRecord& out) {
+  if (ctx.settings.duplicateMode == 3 || ctx.list.ListKind == 14 || !ctx.tables) return false;
+  struct stat st {};
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kProgressFrom) {
+    close(fd);
+    return false;
+  }
+  const bool shortcut = path.size() >= 3 && path.compare(path.size() - 3, 3, "url") == 0;
+  const std::size_t slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string shortcutTitle =
+      name.size() > 4 ? name.substr(0, name.size() - 4) : std::string();
+  ScanRecord* const saved = ctx.record;
+  ctx.record = &out;
+  {
+    ByteReader rd(fd, static_cast<long long>(st.st_size));
+    UrlFileScan scan(ctx, rd, shortcut, ctx.fileColumnText.empty() ? path : ctx.fileColumnText,
+                     shortcutTitle, st);
+    scan.Run();
+  }
+  ctx.record = saved;
+  close(fd);
+  return true;
+}
+
+void ReplayFileScan(UrlScanContext& ctx, const std::string& path, const ScanRecord& rec) {
+  MainList& list = ctx.list;
+  if (ctx.skipFile) ctx.skipFile->store(false);
+  if (ctx.multipleFiles) list.SetStatusText(path, 0, 0);
+  const auto add = [&](std::string_view url, std::string_view title) {
+    const ListRecord row{url, title, rec.fileColumn, rec.dateText, rec.sizeText, {}};
+    if (list.AddListRecord(row, 0) < 0) return false;
+    CountHit(list, ctx.hitCount);
+    return true;
+  };
+  for (const ScanRecord::Event& e : rec.events) {
+    if (list.operationCode.load() == 0) return;
+    if (e.titleOnly) {
+      list.view().SetCellText(list.lastAddedRow, 1, e.title);
+      list.noTitleText = false;
+      continue;
+    }
+    if (!add(e.url, e.title) || e.second.empty()) continue;
+    const int row = list.lastAddedRow;
+    if (add(e.second, {})) list.RestoreLastAddedRow(row);
+  }
 }
 
 void ScanStreamForUrls(UrlScanContext& ctx, ByteStream& stream) {

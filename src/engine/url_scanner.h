@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "engine/restrictions.h"
@@ -29,6 +30,22 @@ struct UrlScanTables;
 // extraction; without one an href= link gets an empty title.
 using LinkTitleReader =
     std::function<std::string(ByteReader& reader, const ScanSettings& s, long long& noteRestart)>;
+
+// What the scan of one file would do to the list, in order, for a scan run
+// ahead on another thread and replayed in turn on the list's (see
+// RecordFileScan).
+struct ScanRecord {
+  struct Event {
+    bool titleOnly = false;  // the title of the row added last
+    std::string url;
+    std::string title;
+    std::string second;  // an address inside `url`, added after it
+  };
+  std::vector<Event> events;
+  std::string fileColumn;
+  std::string dateText;
+  std::string sizeText;
+};
 
 struct UrlScanContext {
   UrlScanContext(MainList& l, const ScanSettings& s, const SearchRestrictions& r)
@@ -49,11 +66,24 @@ struct UrlScanContext {
   // the next files scanned with this context (the settings must not change
   // in between).
   std::shared_ptr<const UrlScanTables> tables;
+  // When set, the scan records what it would add here and leaves the list
+  // alone (it may then run on any thread).
+  ScanRecord* record = nullptr;
 };
 
 // Returns 1 when the file was read, 0 when it could not be opened or was
 // skipped.
 int ScanFileForUrls(UrlScanContext& ctx, const std::string& path);
+
+// A scan of a file ahead of its turn: `ctx` is a copy of the search's
+// context (tables built) whose scans record into `out`. False when the
+// file must be scanned in its turn instead: it could not be opened here,
+// it is large enough to show progress, or the search stops at a file's
+// first row (whether that row is new depends on the rows before it).
+bool RecordFileScan(UrlScanContext& ctx, const std::string& path, ScanRecord& out);
+// Adds what RecordFileScan recorded, as ScanFileForUrls would have added it.
+void ReplayFileScan(UrlScanContext& ctx, const std::string& path, const ScanRecord& rec);
+void EnsureTables(UrlScanContext& ctx);
 
 // Counts a row a scanner added: the search's hit counter (when there is
 // one) and the row count shown with it.

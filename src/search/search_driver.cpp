@@ -1,5 +1,7 @@
 #include "search/search_driver.h"
 
+#include "search/scan_ahead.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -464,6 +466,7 @@ void SearchDriver::DirectorySearchWorker() {
     runCtx_.reset();
   } else {
     if (sortedBatch && kind == 0) list_.view().BeginSortedBatch();
+    StartScanAhead();
     switch (walkMode) {
       case kWalkOneDirectory:
         SearchOneDirectory(filter.directory, filter.includeSubdirectories);
@@ -485,6 +488,10 @@ void SearchDriver::DirectorySearchWorker() {
         ownReport = false;
         break;
     }
+  }
+  if (ahead_) {
+    ahead_->Finish();
+    ahead_.reset();
   }
   list_.view().EndSortedBatch();
   if (walkMode != kWalkTrash) list_.ShowStartEndTime(1);
@@ -612,8 +619,32 @@ void SearchDriver::SearchOneDirectory(const std::string& path, bool recursive) {
   });
 }
 
+void SearchDriver::StartScanAhead() {
+  // URL searches of the main list only: the other kinds and the HTML link
+  // reader add their rows their own way.
+  if (!scanAhead || list_.ListKind != 0 || settings_.searchForKind >= 4 || htmlMode) return;
+  if (!runCtx_) runCtx_ = std::make_unique<UrlScanContext>(list_, settings_, restrictions_);
+  SetupScanContext(*runCtx_);
+  EnsureTables(*runCtx_);
+  ahead_ = std::make_unique<ScanAhead>(
+      *runCtx_,
+      [this](const std::string& path) {
+        currentFilePath = path;
+        ScanOneFile(path, 1);
+      },
+      [this](const std::string& path, const ScanRecord& record) {
+        currentFilePath = path;
+        filesScanned.fetch_add(1, std::memory_order_relaxed);
+        ReplayFileScan(*runCtx_, path, record);
+      });
+}
+
 void SearchDriver::SearchWalkedFile(const std::string& full, const FileInfo& info, bool urlScan) {
   const int kind = list_.ListKind;
+  if (ahead_ && urlScan) {
+    ahead_->Add(full);
+    return;
+  }
   currentFilePath = full;
   if (kind == 15 || kind == 29) {
     AddFileRow(full, info);

@@ -128,6 +128,10 @@ class SearchDriver {
   // The rows of a search of the main list are put in order once, at its
   // end, instead of one by one as they come (for runs nobody watches).
   bool sortedBatch = false;
+  // The files a directory search finds are scanned on a second thread as
+  // well, their rows added in the walk's order (for runs nobody watches:
+  // "S&kip File" could not reach a file scanned ahead).
+  bool scanAhead = false;
   int automationMode = 0;
   int walkMode = kWalkOneDirectory;
   bool rebuildDomainsAfterSearch = false;
@@ -252,6 +256,7 @@ class SearchDriver {
   void SearchPathList();
   // A file met by a walk (or named by the path list), its filters passed:
   // a file row, the text parser or the scanners, by the list kind.
+  void StartScanAhead();
   void SearchWalkedFile(const std::string& full, const FileInfo& info, bool urlScan);
   void StartPreset(int kind, int mode, const std::string& folder, std::string_view status);
   std::string RelativePath(const std::string& path) const;
@@ -269,6 +274,7 @@ class SearchDriver {
   bool firstTaken_ = false;
   // The scan context of the current run (its byte tables are built once).
   std::unique_ptr<UrlScanContext> runCtx_;
+  std::unique_ptr<class ScanAhead> ahead_;  // scanAhead: the files' scans on a second thread
 };
 
 }  // namespace lt

@@ -262,6 +262,67 @@ TEST_F(UrlScannerTest, OnlyDomainsAndOtherKinds) {
             Urls({"telnet://bbs.host.org", "telnet://x.org"}));
 }
 
+TEST_F(UrlScannerTest, ARecordedScanReplayedInTurnAddsWhatTheScanAdds) {
+  // Titles that land on the row before, an address inside an address, and
+  // rows that repeat rows of the file before (new or not is decided only
+  // when the record is replayed).
+  const std::string a = Write("a.html",
+                              "http://one.example/x <a href=\"http://one.example/x\">One</a> "
+                              "http://go.example/?to=http://two.example/y "
+                              "<a href=\"http://go.example/?to=http://two.example/y\">Go</a> "
+                              "<a href=\"http://three.example/\">Three</a> HTTP://ONE.example/x");
+  const std::string b = Write("b.html",
+                              "http://two.example/y <a href=\"http://two.example/y\">Two</a> "
+                              "http://one.example/x <a href=\"http://four.example/z\">Four</a>");
+  for (const int mode : {0, 1, 2}) {
+    for (const bool matchCase : {false, true}) {
+      options_.duplicateMode = mode;
+      options_.caseSensitive = matchCase;
+      SetSearchKind(0, options_, kind_);
+      ASSERT_TRUE(PrepareScan(options_, kind_, 0, settings_));
+      std::vector<RowData> rows[2];
+      int hits[2] = {0, 0};
+      for (const bool record : {false, true}) {
+        list_.ClearMainList(0);
+        list_.duplicateMode = mode;
+        list_.caseSensitive = matchCase;
+        list_.operationCode = 1;
+        UrlScanContext ctx(list_, settings_, restrictions_);
+        ctx.titleReader = ReadTitle;
+        ctx.hitCount = &hits[record];
+        EnsureTables(ctx);
+        if (record) {
+          ScanRecord ra, rb;
+          ASSERT_TRUE(RecordFileScan(ctx, a, ra));
+          ASSERT_TRUE(RecordFileScan(ctx, b, rb));
+          EXPECT_EQ(list_.view().RowCount(), 0);  // recording leaves the list alone
+          ReplayFileScan(ctx, a, ra);
+          ReplayFileScan(ctx, b, rb);
+        } else {
+          ScanFileForUrls(ctx, a);
+          ScanFileForUrls(ctx, b);
+        }
+        list_.operationCode = 0;
+        for (int i = 0; i < list_.view().RowCount(); ++i) rows[record].push_back(list_.view().GetRow(i));
+      }
+      ASSERT_EQ(rows[0].size(), rows[1].size()) << mode << matchCase;
+      EXPECT_GE(rows[0].size(), 4u);
+      for (std::size_t i = 0; i < rows[0].size(); ++i)
+        EXPECT_EQ(rows[0][i].cells, rows[1][i].cells) << mode << matchCase << " row " << i;
+      EXPECT_EQ(hits[0], hits[1]);
+    }
+  }
+  // "Only 1 hit per file" depends on the rows before: never recorded.
+  options_.duplicateMode = 3;
+  SetSearchKind(0, options_, kind_);
+  ASSERT_TRUE(PrepareScan(options_, kind_, 0, settings_));
+  UrlScanContext ctx(list_, settings_, restrictions_);
+  EnsureTables(ctx);
+  ScanRecord r;
+  EXPECT_FALSE(RecordFileScan(ctx, a, r));
+  EXPECT_FALSE(RecordFileScan(ctx, (dir_ / "missing.html").string(), r));
+}
+
 TEST(SearchKind, PrefixesLabelsAndScanSettings) {
   SearchOptions o;
   SearchKindState k;

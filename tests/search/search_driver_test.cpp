@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <thread>
@@ -621,6 +622,71 @@ TEST_F(FileSearchTest, OneSortAtTheEndGivesTheRowsOfRowByRowInsertion) {
       EXPECT_GT(rows[0].size(), 40u);
       EXPECT_EQ(rows[0], rows[1]) << duplicates << matchCase;
     }
+  }
+}
+
+TEST_F(FileSearchTest, ScanningAheadOnASecondThreadAddsTheRowsOfAOneThreadWalk) {
+  // Enough files for the second thread to run ahead and for the search's
+  // thread to scan some itself; repeats within and across files, titles
+  // that land on the row before, addresses inside addresses, case variants
+  // and a file large enough to be scanned in its turn.
+  for (int f = 0; f < 300; ++f) {
+    std::string text;
+    for (int i = 0; i < 6; ++i) {
+      const std::string n = std::to_string((f * 7 + i * 13) % 97);
+      text += "http://host" + n + ".example/p" + n + " ";
+      text += "<a href=\"http://host" + n + ".example/p" + n + "\">T" + std::to_string(f) + "</a>\n";
+      text += "http://HOST" + n + ".example/p" + n + "\n";
+      text += "http://go.example/?u=http://in" + n + ".example/\n";
+    }
+    Write("d" + std::to_string(f % 7) + "/f" + std::to_string(f) + ".html", text);
+  }
+  std::string big(2 << 20, ' ');
+  for (std::size_t at = 0; at + 40 < big.size(); at += 100000)
+    big.replace(at, 30, "http://big" + std::to_string(at % 977) + ".example/x");
+  Write("d3/big.txt", big);
+  ASSERT_EQ(mkfifo(Path("d2/fifo").c_str(), 0600), 0);
+
+  struct Run {
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> messages;
+  };
+  const auto search = [&](bool ahead, int rowLimit) {
+    list_.view().SetRowLimit(rowLimit);
+    driver_.sortedBatch = ahead;
+    driver_.scanAhead = ahead;
+    driver_.filter.includeSubdirectories = true;
+    driver_.pathList = {dir_.string()};
+    driver_.walkMode = kWalkDirectoryList;
+    driver_.selectedFileCount = 2;
+    const std::size_t before = ui_.messages().size();
+    driver_.StartDirectorySearch();
+    Wait();
+    driver_.sortedBatch = driver_.scanAhead = false;
+    list_.view().SetRowLimit(50'000'000);
+    Run r;
+    for (int row = 0; row < list_.view().RowCount(); ++row)
+      r.rows.push_back(list_.view().GetRow(row).cells);
+    for (std::size_t m = before; m < ui_.messages().size(); ++m)
+      r.messages.push_back(ui_.messages()[m].text);
+    return r;
+  };
+  struct Case {
+    int duplicates;
+    bool matchCase;
+    int rowLimit;
+  };
+  for (const Case c : {Case{0, false, 50'000'000}, Case{2, false, 50'000'000},
+                       Case{2, true, 50'000'000}, Case{3, false, 50'000'000},
+                       Case{2, false, 150}}) {
+    options_.duplicateMode = c.duplicates;
+    options_.caseSensitive = c.matchCase;
+    const Run plain = search(false, c.rowLimit);
+    const Run ahead = search(true, c.rowLimit);
+    EXPECT_GT(plain.rows.size(), 100u);
+    EXPECT_TRUE(plain.rows == ahead.rows) << c.duplicates << c.matchCase << c.rowLimit << ": "
+                                          << plain.rows.size() << " " << ahead.rows.size();
+    EXPECT_EQ(plain.messages, ahead.messages);
   }
 }
 
