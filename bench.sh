@@ -75,6 +75,29 @@ for corpus in text-corpus.txt:BM_ScanTextCorpus/iterations:3 binary-corpus.bin:B
       f, ours, size / ours / 1e6, rg, size / rg / 1e6, rg / ours }'
 done
 
+# The same scans end to end from the shell, as a user runs them (the process
+# starting, the list made, sorted and written): linktrawl FILE --format lines
+# beside rg -a -o -c -j1, best of three each.
+program="$root/build/release/src/linktrawl"
+for corpus in text-corpus.txt binary-corpus.bin; do
+  file="$LT_BENCH_DATA/$corpus"
+  [ -f "$file" ] || continue
+  cat "$file" >/dev/null
+  ours_s=$(best_of_three "$program" "$file" --format lines -o "$LT_BENCH_DATA/shell-scan.txt")
+  rg_s=$(best_of_three rg -a -o -c -j1 -e "$pattern" "$file")
+  awk -v ours="$ours_s" -v rg="$rg_s" -v f="$corpus" -v size="$(stat -c %s "$file")" 'BEGIN {
+    printf "%s from the shell: linktrawl FILE --format lines %.3f s (%.0f MB/s), rg -a -o -c -j1 %.3f s, linktrawl time / rg time = %.2f\n",
+      f, ours, size / ours / 1e6, rg, ours / rg }'
+done
+# HTML links with titles from the shell (--links).
+html="$LT_BENCH_DATA/html-corpus.html"
+if [ -f "$html" ]; then
+  cat "$html" >/dev/null
+  ours_s=$(best_of_three "$program" --links "$html" --format lines -o "$LT_BENCH_DATA/shell-links.txt")
+  awk -v ours="$ours_s" -v size="$(stat -c %s "$html")" -v rows="$(wc -l <"$LT_BENCH_DATA/shell-links.txt")" 'BEGIN {
+    printf "HTML links with titles from the shell (--links): %.3f s (%.0f MB/s), %d rows\n", ours, size / ours / 1e6, rows }'
+fi
+
 # A list of a million lines, every second one a repeat, made distinct:
 # linktrawl --from-list with --duplicates all beside LC_ALL=C sort -u (best of
 # three each, the file in the page cache).
@@ -103,12 +126,15 @@ tree="$LT_BENCH_DATA/tree"
 ours=${seconds[BM_DirectorySearchTree/iterations:3]:-}
 if [ -d "$tree" ] && [ -n "$ours" ]; then
   grep -rl http "$tree" >/dev/null || true
-  rg_s=$(time_of rg -l http "$tree")
+  rg_s=$(best_of_three rg -l http "$tree")
   grep_s=$(time_of grep -rl http "$tree")
+  shell_s=$(best_of_three "$program" -r "$tree" --format lines -o "$LT_BENCH_DATA/shell-tree.txt")
   files=$(find "$tree" -type f -name '*.txt' | wc -l)
-  awk -v ours="$ours" -v rg="$rg_s" -v grep="$grep_s" -v files="$files" 'BEGIN {
+  awk -v ours="$ours" -v rg="$rg_s" -v grep="$grep_s" -v files="$files" -v shell="$shell_s" 'BEGIN {
     printf "tree of %d files: linktrawl directory search %.3f s, rg -l http %.3f s, grep -rl http %.3f s, grep time / linktrawl time = %.2f\n",
-      files, ours, rg, grep, grep / ours }'
+      files, ours, rg, grep, grep / ours;
+    printf "tree of %d files from the shell: linktrawl -r DIR --format lines %.3f s (both cores), rg -l http %.3f s (its default threads), linktrawl time / rg time = %.2f\n",
+      files, shell, rg, shell / rg }'
 fi
 
 # xargs -P 8 curl over the same 2,000 URLs as BM_UrlStatus2000.

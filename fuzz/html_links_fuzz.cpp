@@ -75,8 +75,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
   begin();
   lt::ExtractHtmlLinks(ctx, path);
-  close(fd);
   const Rows file = ReadRows(list);
+  // The scan that skips ahead to where a pattern can start finds what a
+  // scan of every byte finds.
+  begin();
+  ctx.stepEveryByte = true;
+  lt::ExtractHtmlLinks(ctx, path);
+  ctx.stepEveryByte = false;
+  LT_CHECK(ReadRows(list) == file);
+  close(fd);
   LT_CHECK(hits == static_cast<int>(file.size()) || options.duplicateMode == 0);
 
   // Page mode over the same bytes: the file's HTML flag, the same rows.

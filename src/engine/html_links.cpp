@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 #include <unordered_set>
@@ -533,9 +535,8 @@ class HtmlScan {
           return true;
         }
         if (page && !last) w = w.substr(0, static_cast<std::size_t>(windowEnd - pos));
-        std::size_t i = 0;
-        const auto* p = reinterpret_cast<const unsigned char*>(w.data());
-        while (i < w.size() && !interesting_[p[i]]) ++i;
+        const std::size_t i =
+            SkipToCandidate(reinterpret_cast<const unsigned char*>(w.data()), w.size());
         if (i > 0) {
           src_.Advance(static_cast<long long>(i));
           continue;
@@ -546,13 +547,48 @@ class HtmlScan {
   }
 
  private:
+  // The first position of p[0, n) where a pattern can start (or n): its
+  // first byte and, two on, its third byte are those of an enabled pattern
+  // (compared with bit 5 set: a superset of the matcher's folding of A..Z),
+  // or a control byte the binary check must see. Sixteen bytes at a time;
+  // the last few by the table of first bytes. A byte where no pattern
+  // starts leaves the matcher as it was, so skipping it changes nothing.
+  std::size_t SkipToCandidate(const unsigned char* p, std::size_t n) const {
+    std::size_t i = 0;
+    if (ctx_.stepEveryByte) return 0;
+    const __m128i bit5 = _mm_set1_epi8(0x20);
+    const __m128i control = _mm_set1_epi8(0x1F);
+    for (; i + 18 <= n; i += 16) {
+      const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      const __m128i v0 = _mm_or_si128(raw, bit5);
+      const __m128i v2 =
+          _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 2)), bit5);
+      __m128i m = _mm_setzero_si128();
+      for (int k = 0; k < starts_; ++k) {
+        __m128i e = _mm_cmpeq_epi8(v0, _mm_set1_epi8(static_cast<char>(first_[k])));
+        if (third_[k] >= 0)
+          e = _mm_and_si128(e, _mm_cmpeq_epi8(v2, _mm_set1_epi8(static_cast<char>(third_[k]))));
+        m = _mm_or_si128(m, e);
+      }
+      if (binaryCheck_) m = _mm_or_si128(m, _mm_cmpeq_epi8(_mm_min_epu8(raw, control), raw));
+      const int bits = _mm_movemask_epi8(m);
+      if (bits != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(bits)));
+    }
+    while (i < n && !interesting_[p[i]]) ++i;
+    return i;
+  }
+
   void BuildTable() {
     interesting_.fill(false);
+    starts_ = 0;
     for (int k = 1; k <= 5; ++k) {
       if (!Enabled(k) || pat_[k].empty()) continue;
       const auto f = static_cast<unsigned char>(pat_[k][0]);
       interesting_[f] = true;
       if (f >= 'a' && f <= 'z') interesting_[f - 'a' + 'A'] = true;
+      first_[starts_] = f | 0x20;
+      third_[starts_] = pat_[k].size() >= 3 ? (static_cast<unsigned char>(pat_[k][2]) | 0x20) : -1;
+      ++starts_;
     }
     if (binaryCheck_)
       for (int b = 0; b < 0x20; ++b) interesting_[b] = interesting_[b] || IsBinaryForScan(b);
@@ -941,6 +977,10 @@ class HtmlScan {
   std::string_view base_;
   std::array<std::string_view, kCodes> pat_{};
   std::array<bool, 256> interesting_{};
+  // The enabled patterns' first and third bytes with bit 5 set (-1: none).
+  int starts_ = 0;
+  std::array<unsigned char, 5> first_{};
+  std::array<int, 5> third_{};
   bool binaryCheck_ = true;
   bool shortcut_ = false;
   bool shortcutTitleUsed_ = false;

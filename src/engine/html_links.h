@@ -168,6 +168,8 @@ struct HtmlLinkContext {
   // File mode: when set, the File column shows this text instead of the
   // path (a page fetched to a temporary copy shows its address).
   std::string fileColumnText;
+  // Tests: every byte goes through the matcher, none is skipped ahead.
+  bool stepEveryByte = false;
 };
 
 // Whether a text (the first 1024 bytes of a file) is HTML.

@@ -390,6 +390,39 @@ TEST_F(HtmlLinksTest, TitleSeamOfThePlainScanner) {
   EXPECT_EQ(ReadRows(), (Rows{{"http://host.com/page", "The page"}}));
 }
 
+TEST_F(HtmlLinksTest, SkippingAheadFindsWhatEveryByteFinds) {
+  // Pattern starts in every case and at every offset of a 16-byte block
+  // (the skip compares a pattern's first and third bytes sixteen at a time),
+  // near the end of the file, one byte off a pattern ("hxef", "sxc"), and a
+  // control byte that ends HTML mode.
+  const char* pieces[] = {"<a HREF=\"http://a.example/1\">One</a> ",
+                          "<img Src=\"/img/x.png\"> ",
+                          "<form ACTION=\"/post\"> ",
+                          "hxef=\"http://no.example/\" sxc=\"x\" ",
+                          "HTTP://B.example/2 ftp://c.example/3 ",
+                          "<a href=\"https://d.example/4\">Four</a>"};
+  for (const bool binary : {false, true}) {
+    for (int shift = 0; shift < 17; ++shift) {
+      std::string text = "<html>" + std::string(static_cast<std::size_t>(shift), ' ');
+      for (int r = 0; r < 3; ++r)
+        for (const char* p : pieces) text += p + std::string(static_cast<std::size_t>(r), ' ');
+      if (binary) text += std::string("\x01 <a href=\"http://after.example/\">After</a>");
+      const std::string path = Write("page.html", text);
+      Prepare();
+      Rows rows[2];
+      for (const bool every : {false, true}) {
+        Begin();
+        HtmlLinkContext ctx = Context();
+        ctx.stepEveryByte = every;
+        ExtractHtmlLinks(ctx, path);
+        rows[every] = ReadRows();
+      }
+      EXPECT_GE(rows[0].size(), 5u) << shift;
+      EXPECT_EQ(rows[0], rows[1]) << shift << " " << binary;
+    }
+  }
+}
+
 TEST(HtmlLinksTitle, FromPageBytes) {
   ScanSettings s;
   s.prefix1 = "http://";
