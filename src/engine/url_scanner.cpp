@@ -9,6 +9,11 @@
 #endif
 
 #include <array>
+#include <vector>
+#include <thread>
+#include <system_error>
+#include <memory>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -25,6 +30,9 @@ namespace {
 constexpr long long kBlock = 64 * 1024;  // stop and skip are seen once per block
 constexpr long long kKeep = 4 * 1024;    // history kept for look-behind and restarts
 constexpr long long kProgressFrom = 1809000;
+// A file scanned on two cores is taken in parts of this size: this scan
+// works through one while a second thread scans the next but one.
+constexpr long long kSplitPart = 8 << 20;
 }  // namespace
 
 // ---------------------------------------------------------------- reader
@@ -233,10 +241,15 @@ class UrlFileScan {
   }
 
   void Run() {
+    if (splitFd_ >= 0) LaunchPart(partBytes_);
     for (;;) {
       if (ctx_.list.operationCode.load(std::memory_order_relaxed) == 0) return;
       if (ctx_.skipFile && ctx_.skipFile->load(std::memory_order_relaxed)) return;
       if (rd_.Tell() >= rd_.Size()) return;
+      if (stopAt_ >= 0 && rd_.Tell() >= stopAt_) {
+        stoppedAtLimit_ = true;
+        return;
+      }
       StepProgress();
       if (m_ == 0 && r_ == 0 && esc_ == 0) {
         // Nothing is being matched: skip to the next byte that can start a
@@ -579,6 +592,7 @@ class UrlFileScan {
       e.second = SecondRow();
     }
     r.events.push_back(std::move(e));
+    if (r.keepStates) r.events.back().after = Now();
     return ctx_.list.operationCode.load() != 0;
   }
 
@@ -604,16 +618,160 @@ class UrlFileScan {
     if (titleOfPrevious) {
       ctx_.list.view().SetCellText(ctx_.list.lastAddedRow, 1, title_);
       ctx_.list.noTitleText = false;
-      return true;
+      return FollowPart(true);
     }
-    if (!AddRow(url_, title_)) return ctx_.list.operationCode.load() != 0;
+    if (!AddRow(url_, title_)) return FollowPart(ctx_.list.operationCode.load() != 0);
     const std::string second = SecondRow();
     if (!second.empty()) {
       const int row = ctx_.list.lastAddedRow;
       if (AddRow(second, {})) ctx_.list.RestoreLastAddedRow(row);
     }
     if (s_.duplicateMode == 3) return false;  // "Only 1 hit per file"
-    return ctx_.list.operationCode.load() != 0;
+    return FollowPart(ctx_.list.operationCode.load() != 0);
+  }
+
+ public:
+  UrlMatchState Now() const {
+    UrlMatchState s;
+    s.tell = rd_.Tell();
+    s.m = m_;
+    s.w = w_;
+    s.r = r_;
+    s.rw = rw_;
+    s.esc = esc_;
+    s.https = https_;
+    s.escaped = escaped_;
+    s.start = start_;
+    s.last1 = last1_;
+    s.last2 = last2_;
+    s.last1HadTitle = last1HadTitle_;
+    s.shortcutTitleUsed = shortcutTitleUsed_;
+    return s;
+  }
+
+  void Adopt(const UrlMatchState& s) {
+    rd_.Seek(s.tell);
+    m_ = s.m;
+    w_ = s.w;
+    r_ = s.r;
+    rw_ = s.rw;
+    esc_ = s.esc;
+    https_ = s.https;
+    escaped_ = s.escaped;
+    start_ = s.start;
+    last1_ = s.last1;
+    last2_ = s.last2;
+    last1HadTitle_ = s.last1HadTitle;
+    shortcutTitleUsed_ = s.shortcutTitleUsed;
+  }
+
+  // This file is scanned on two cores, in parts of partBytes (fd: the
+  // file, for the second thread's own reads).
+  void EnableSplit(int fd, long long partBytes) {
+    splitFd_ = fd;
+    partBytes_ = partBytes;
+  }
+
+ private:
+  // The part of the file a second thread scans ahead, from `from` to at
+  // least `to`, recording its rows and the matcher's state after each.
+  struct Part {
+    long long from = 0;
+    long long to = 0;
+    long long size = 0;  // the file's size as this scan knew it
+    ScanRecord record;
+    std::atomic<bool> stop{false};
+    bool reachedLimit = false;  // it stopped at `to`, not at the file's end
+    std::thread thread;
+    bool joined = false;
+    std::size_t cursor = 0;
+    ~Part() {
+      stop.store(true);
+      if (thread.joinable()) thread.join();
+    }
+  };
+
+  void LaunchPart(long long from) {
+    part_.reset();
+    if (from + partBytes_ / 2 >= rd_.Size()) return;  // too little left to share
+    auto part = std::make_unique<Part>();
+    part->from = from;
+    part->to = from + partBytes_;
+    part->size = rd_.Size();
+    part->record.keepStates = true;
+    Part* p = part.get();
+    try {
+      p->thread = std::thread([this, p] { ScanPart(*p); });
+    } catch (const std::system_error&) {
+      return;  // one core it is
+    }
+    part_ = std::move(part);
+  }
+
+  // On the second thread: a scan of the part from a fresh state.
+  void ScanPart(Part& p) {
+    UrlScanContext c(ctx_.list, ctx_.settings, ctx_.restrictions);
+    c.skipFile = &p.stop;
+    c.nonBinaryCheck = ctx_.nonBinaryCheck;
+    c.favoritesFolder = ctx_.favoritesFolder;
+    c.fileColumnText = ctx_.fileColumnText;
+    c.titleReader = ctx_.titleReader;
+    c.tables = ctx_.tables;
+    c.record = &p.record;
+    ByteReader rd(splitFd_, p.size);
+    rd.Seek(p.from);
+    UrlFileScan scan(c, rd, shortcut_, fileColumn_, shortcutTitle_, st_);
+    scan.stopAt_ = p.to;
+    scan.Run();
+    p.reachedLimit = scan.stoppedAtLimit_;
+  }
+
+  // After this scan's row at the current byte: once it is in the state the
+  // part's scan was in after one of its rows, the part's later rows are
+  // this scan's later rows. They are added, and the scan goes on from
+  // where the part's last row left it (or ends where the part ended). A
+  // part this scan has read through by itself is given up.
+  bool FollowPart(bool more) {
+    if (!part_ || !more) return more;
+    Part& p = *part_;
+    const long long at = rd_.Tell();
+    if (at <= p.from) return true;
+    if (!p.joined) {
+      p.thread.join();
+      p.joined = true;
+    }
+    const std::vector<ScanRecord::Event>& ev = p.record.events;
+    while (p.cursor < ev.size() && ev[p.cursor].after.tell < at) ++p.cursor;
+    const UrlMatchState now = Now();
+    for (std::size_t k = p.cursor; k < ev.size() && ev[k].after.tell == at; ++k) {
+      if (!(ev[k].after == now)) continue;
+      AddPartRows(p.record, k + 1);
+      const bool goesOn = p.reachedLimit;
+      const UrlMatchState last = ev.back().after;
+      part_.reset();
+      if (!goesOn) return false;  // the part's scan ended the file
+      Adopt(last);
+      LaunchPart((last.tell / partBytes_ + 2) * partBytes_);
+      return ctx_.list.operationCode.load() != 0;
+    }
+    if (at >= p.to) LaunchPart((at / partBytes_ + 1) * partBytes_);
+    return true;
+  }
+
+  // The rows of a part from event `from` on, as Accept adds them.
+  void AddPartRows(const ScanRecord& rec, std::size_t from) {
+    for (std::size_t i = from; i < rec.events.size(); ++i) {
+      if (ctx_.list.operationCode.load() == 0) return;
+      const ScanRecord::Event& e = rec.events[i];
+      if (e.titleOnly) {
+        ctx_.list.view().SetCellText(ctx_.list.lastAddedRow, 1, e.title);
+        ctx_.list.noTitleText = false;
+        continue;
+      }
+      if (!AddRow(e.url, e.title) || e.second.empty()) continue;
+      const int row = ctx_.list.lastAddedRow;
+      if (AddRow(e.second, {})) ctx_.list.RestoreLastAddedRow(row);
+    }
   }
 
   UrlScanContext& ctx_;
@@ -658,6 +816,13 @@ class UrlFileScan {
   bool progress_ = false;
   long long step_ = 0;
   long long threshold_ = 0;
+
+  // Two cores on one file.
+  int splitFd_ = -1;
+  long long partBytes_ = kSplitPart;
+  std::unique_ptr<Part> part_;
+  long long stopAt_ = -1;        // a part's scan stops at this byte
+  bool stoppedAtLimit_ = false;  // and did
 };
 
 }  // namespace
@@ -699,6 +864,10 @@ int ScanFileForUrls(UrlScanContext& ctx, const std::string& path) {
     EnsureTables(ctx);
     ByteReader rd(fd, static_cast<long long>(st.st_size));
     UrlFileScan scan(ctx, rd, shortcut, std::move(fileColumn), shortcutTitle, st);
+    const long long part = ctx.splitPartBytes > 0 ? ctx.splitPartBytes : kSplitPart;
+    if (ctx.splitLargeFiles && !ctx.record && ctx.settings.duplicateMode != 3 &&
+        ctx.settings.duplicateMode != 4 && st.st_size >= 3 * part)
+      scan.EnableSplit(fd, part);
     scan.Run();
   }
   close(fd);

@@ -31,6 +31,25 @@ struct UrlScanTables;
 using LinkTitleReader =
     std::function<std::string(ByteReader& reader, const ScanSettings& s, long long& noteRestart)>;
 
+// The URL matcher's state between two bytes of a file: two scans of the
+// same bytes that are in equal states at the same byte go on alike.
+struct UrlMatchState {
+  long long tell = 0;
+  int m = 0;
+  int w = 0;
+  long long r = 0;
+  int rw = 0;
+  int esc = 0;
+  bool https = false;
+  char escaped = 0;
+  long long start = 0;
+  std::string last1;
+  std::string last2;
+  bool last1HadTitle = false;
+  bool shortcutTitleUsed = false;
+  bool operator==(const UrlMatchState&) const = default;
+};
+
 // What the scan of one file would do to the list, in order, for a scan run
 // ahead on another thread and replayed in turn on the list's (see
 // RecordFileScan).
@@ -40,7 +59,9 @@ struct ScanRecord {
     std::string url;
     std::string title;
     std::string second;  // an address inside `url`, added after it
+    UrlMatchState after;  // with keepStates: the matcher's state after it
   };
+  bool keepStates = false;
   std::vector<Event> events;
   std::string fileColumn;
   std::string dateText;
@@ -69,6 +90,11 @@ struct UrlScanContext {
   // When set, the scan records what it would add here and leaves the list
   // alone (it may then run on any thread).
   ScanRecord* record = nullptr;
+  // A large file is scanned on two cores: a second thread scans the part
+  // ahead, and its rows are added in the file's order once this scan
+  // reaches the same state there.
+  bool splitLargeFiles = false;
+  long long splitPartBytes = 0;  // tests: the size of those parts (0: 8 MB)
 };
 
 // Returns 1 when the file was read, 0 when it could not be opened or was

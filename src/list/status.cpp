@@ -1,6 +1,7 @@
 // The status bar texts of the main list: row count, transient texts with their
 // clearing timers, start and end times, and the fixed list status texts.
 #include <ctime>
+#include <string>
 
 #include "list/main_list.h"
 #include "platform/text.h"
@@ -18,7 +19,7 @@ std::string MainList::savedStatus(int part) const {
 
 void MainList::ShowRowCount(int count) {
   if (count < 0) count = view_.RowCount();
-  ui_.SetStatusPart(2, count == 0 ? std::string(12, ' ') : Format("%d", count));
+  ui_.SetStatusPart(2, count == 0 ? std::string(12, ' ') : std::to_string(count));
 }
 
 void MainList::SetStatusText(std::string_view text, int part, int timerMode) {

@@ -1735,15 +1735,27 @@ void SortRowsByKey(std::vector<Row*>& rows, bool desc) {
     runs.pop_back();
     std::size_t at = run.at;
     if (at > 0) {
+      // The rows of a run lie anywhere in memory: ask for a few ahead.
+      const auto ahead = [&](std::size_t i) {
+        if (i + 8 < run.end) {
+          const unsigned char* blob = BlobOf(rows[keys[i + 8].index]);
+          __builtin_prefetch(blob);
+          __builtin_prefetch(blob + at);
+        }
+      };
       // The run shares its first `at` bytes; skip whatever more it shares.
       const std::string_view first = CellOf(rows[keys[run.begin].index], 0).substr(at);
       std::size_t common = first.size();
-      for (std::size_t i = run.begin + 1; i < run.end && common > 0; ++i)
+      for (std::size_t i = run.begin + 1; i < run.end && common > 0; ++i) {
+        ahead(i);
         common = std::min(common, FoldedCommonPrefix(
                                       first, CellOf(rows[keys[i].index], 0).substr(at)));
+      }
       at += common;
-      for (std::size_t i = run.begin; i < run.end; ++i)
+      for (std::size_t i = run.begin; i < run.end; ++i) {
+        ahead(i);
         KeyAt(CellOf(rows[keys[i].index], 0), at, keys[i]);
+      }
     }
     std::sort(keys.begin() + static_cast<std::ptrdiff_t>(run.begin),
               keys.begin() + static_cast<std::ptrdiff_t>(run.end), before);

@@ -164,6 +164,7 @@ bool SearchDriver::PrepareSearch() {
 }
 
 void SearchDriver::SetupScanContext(UrlScanContext& ctx) {
+  ctx.splitLargeFiles = scanAhead;
   ctx.skipFile = &skipFileFlag;
   ctx.hitCount = &hitCount;
   ctx.nonBinaryCheck = !searchFromFiles && filter.maskMode == kMaskNonBinary;

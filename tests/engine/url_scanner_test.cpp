@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -321,6 +324,76 @@ TEST_F(UrlScannerTest, ARecordedScanReplayedInTurnAddsWhatTheScanAdds) {
   ScanRecord r;
   EXPECT_FALSE(RecordFileScan(ctx, a, r));
   EXPECT_FALSE(RecordFileScan(ctx, (dir_ / "missing.html").string(), r));
+}
+
+TEST_F(UrlScannerTest, TwoCoresOnOneFileFindWhatOneFinds) {
+  // Parts of 4,099 bytes: addresses and their escaped prefixes straddle the
+  // parts' starts and the reader's 64 KB blocks; repeats, titles of the row
+  // before, an address longer than a part, and (for the binary check) a
+  // control byte late in the file.
+  constexpr long long kPart = 4099;
+  std::string text;
+  unsigned x = 5;
+  const auto filler = [&](std::size_t n) {
+    while (n-- > 0) text += "etaoin shrdlu "[((x = x * 1103515245u + 12345u) >> 16) % 14];
+  };
+  const char* forms[] = {"http://site%d.example/p", "HTTP%%3A//esc%d.example/q",
+                         "ftp&#58;//ent%d.example/r", "https:\\/\\/json%d.example\\/s",
+                         "<a href=\"http://site%d.example/p\">T</a>"};
+  int n = 0;
+  std::vector<long long> at;
+  for (long long k = 1; k * kPart < 330000; ++k) at.push_back(k * kPart - (k % 7));
+  for (long long b = 65536; b < 330000; b += 65536) at.push_back(b - 3);
+  for (long long p = 500; p < 330000; p += 997) at.push_back(p);
+  // Around each part's start, "Y | Z Y" (Y straddling the start): a close
+  // repeat of a row from before the start, which only the state carried
+  // across it drops.
+  for (long long k = 1; k * kPart < 330000; ++k) at.push_back(-(k * kPart + 20));
+  std::sort(at.begin(), at.end(), [](long long a, long long b) { return std::llabs(a) < std::llabs(b); });
+  for (const long long signedPos : at) {
+    const long long pos = std::llabs(signedPos);
+    if (static_cast<long long>(text.size()) < pos) filler(static_cast<std::size_t>(pos - static_cast<long long>(text.size())));
+    if (signedPos < 0) {
+      text += "http://zz.example/2 http://yy.example/1 ";
+      continue;
+    }
+    char url[128];
+    std::snprintf(url, sizeof url, forms[n % 5], n % 200);
+    if (pos % kPart > kPart - 7) std::snprintf(url, sizeof url, "http://yy.example/1");
+    text += url;
+    text += ' ';
+    ++n;
+    if (n % 50 == 0) text += "http://long.example/" + std::string(6000, 'L') + " ";
+  }
+  filler(2000);
+  for (const bool binary : {false, true}) {
+    std::string bytes = text;
+    if (binary) bytes.insert(bytes.size() - 30000, "\x01");
+    const std::string path = Write("big.txt", bytes);
+    for (const int mode : {0, 1, 2}) {
+      options_.duplicateMode = mode;
+      SetSearchKind(0, options_, kind_);
+      ASSERT_TRUE(PrepareScan(options_, kind_, 0, settings_));
+      std::vector<RowData> rows[2];
+      for (const bool split : {false, true}) {
+        list_.ClearMainList(0);
+        list_.duplicateMode = mode;
+        list_.operationCode = 1;
+        UrlScanContext ctx(list_, settings_, restrictions_);
+        ctx.titleReader = ReadTitle;
+        ctx.nonBinaryCheck = binary;
+        ctx.splitLargeFiles = split;
+        ctx.splitPartBytes = kPart;
+        EXPECT_EQ(ScanFileForUrls(ctx, path), 1);
+        list_.operationCode = 0;
+        for (int i = 0; i < list_.view().RowCount(); ++i) rows[split].push_back(list_.view().GetRow(i));
+      }
+      EXPECT_GT(rows[0].size(), 40u) << mode << binary;
+      ASSERT_EQ(rows[0].size(), rows[1].size()) << mode << binary;
+      for (std::size_t i = 0; i < rows[0].size(); ++i)
+        ASSERT_EQ(rows[0][i].cells, rows[1][i].cells) << mode << binary << " row " << i;
+    }
+  }
 }
 
 TEST(SearchKind, PrefixesLabelsAndScanSettings) {
