@@ -85,9 +85,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int hits = 0;
   ctx.hitCount = &hits;
   lt::ScanFileForUrls(ctx, path);
-  close(fd);
   const std::vector<std::string> fileRows = FirstColumn(list);
   if (hits != list.view().RowCount()) std::abort();
+
+  // The same file on two cores, in parts of a few bytes to a third of it:
+  // the same rows in the same order.
+  list.ClearMainList(0);
+  list.duplicateMode = options.duplicateMode;
+  list.operationCode = 1;
+  ctx.splitLargeFiles = true;
+  ctx.splitPartBytes = 1 + static_cast<long long>(size - 1) / (3 + data[size - 1] % 7);
+  lt::ScanFileForUrls(ctx, path);
+  ctx.splitLargeFiles = false;
+  if (FirstColumn(list) != fileRows) {
+    for (const std::string& r : fileRows) std::fprintf(stderr, "one core:  %s\n", r.c_str());
+    for (const std::string& r : FirstColumn(list)) std::fprintf(stderr, "two cores: %s\n", r.c_str());
+    std::abort();
+  }
+  close(fd);
   if (ctx.nonBinaryCheck) return 0;  // a stream has no binary test
 
   lt::MainList streamList(ui);

@@ -553,6 +553,7 @@ class ChainIndex {
     Slot* slot = &slots_[i];
     Row* head = slot->head;
     Row* tail = Prev(head);
+    linked_ += Next(head) == head ? 2 : 1;
     if (at_end) {
       LinkAfter(tail, row);
       return;
@@ -579,6 +580,7 @@ class ChainIndex {
     if (Next(row) == row) {
       if (is_head) EraseAt(i);
     } else {
+      linked_ -= Next(Next(row)) == row ? 2 : 1;
       Row* n = Next(row);
       Row* p = Prev(row);
       Next(p) = n;
@@ -598,6 +600,7 @@ class ChainIndex {
   };
   ChainPlan PlanReorder(const std::vector<Row*>& rows) const {
     ChainPlan plan;
+    if (linked_ == 0) return plan;  // every key (or param) is its row's own
     std::unordered_map<const Row*, int> position;
     for (std::size_t i = 0; i < rows.size(); ++i) {
       Row* r = rows[i];
@@ -652,6 +655,7 @@ class ChainIndex {
     slots_.clear();
     used_ = 0;
     mask_ = 0;
+    linked_ = 0;
   }
 
   std::size_t Bytes() const { return slots_.capacity() * sizeof(Slot); }
@@ -705,6 +709,7 @@ class ChainIndex {
   std::vector<Slot> slots_;
   std::size_t mask_ = 0;
   std::size_t used_ = 0;
+  std::size_t linked_ = 0;  // rows in chains of two or more
 };
 
 }  // namespace detail
