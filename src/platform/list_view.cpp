@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <array>
+#include <system_error>
+#include <thread>
 
 namespace lt {
 namespace detail {
@@ -1719,13 +1721,9 @@ void KeyAt(std::string_view key, std::size_t at, SortKey& k) {
 // slices of the keys, then each run of rows that tie on a full slice by its
 // next slice, so that long shared beginnings (addresses of one site) cost a
 // pass over that run, not a comparison of whole texts per step.
-void SortRowsByKey(std::vector<Row*>& rows, bool desc) {
-  const std::size_t n = rows.size();
-  std::vector<SortKey> keys(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    keys[i].index = static_cast<std::uint32_t>(i);
-    KeyAt(CellOf(rows[i], 0), 0, keys[i]);
-  }
+// Sorts keys[begin, end) (their first slices taken) as SortRowsByKey does.
+void SortKeyRange(std::vector<SortKey>& keys, const std::vector<Row*>& rows, std::size_t begin,
+                  std::size_t end, bool desc) {
   const auto before = [desc](const SortKey& a, const SortKey& b) {
     if (a.hi != b.hi) return desc ? a.hi > b.hi : a.hi < b.hi;
     if (a.lo != b.lo) return desc ? a.lo > b.lo : a.lo < b.lo;
@@ -1734,7 +1732,7 @@ void SortRowsByKey(std::vector<Row*>& rows, bool desc) {
   struct Run {
     std::size_t begin, end, at;
   };
-  std::vector<Run> runs{{0, n, 0}};
+  std::vector<Run> runs{{begin, end, 0}};
   while (!runs.empty()) {
     const Run run = runs.back();
     runs.pop_back();
@@ -1773,6 +1771,44 @@ void SortRowsByKey(std::vector<Row*>& rows, bool desc) {
       i = j;
     }
   }
+}
+
+void SortRowsByKey(std::vector<Row*>& rows, bool desc) {
+  const std::size_t n = rows.size();
+  std::vector<SortKey> keys(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    keys[i].index = static_cast<std::uint32_t>(i);
+    KeyAt(CellOf(rows[i], 0), 0, keys[i]);
+  }
+  // Many rows: split them at a middle first slice (rows that tie on it stay
+  // together) and sort the two sides on two cores.
+  std::size_t middle = 0;
+  if (n >= (std::size_t{1} << 16)) {
+    std::vector<SortKey> sample;
+    for (std::size_t i = 0; i < n; i += n / 255) sample.push_back(keys[i]);
+    const auto slice = [desc](const SortKey& a, const SortKey& b) {
+      if (a.hi != b.hi) return desc ? a.hi > b.hi : a.hi < b.hi;
+      return desc ? a.lo > b.lo : a.lo < b.lo;
+    };
+    std::nth_element(sample.begin(), sample.begin() + static_cast<std::ptrdiff_t>(sample.size() / 2),
+                     sample.end(), slice);
+    const SortKey pivot = sample[sample.size() / 2];
+    middle = static_cast<std::size_t>(
+        std::partition(keys.begin(), keys.end(), [&](const SortKey& k) { return slice(k, pivot); }) -
+        keys.begin());
+  }
+  bool split = false;
+  if (middle > 0 && middle < n) {
+    try {
+      std::thread other([&] { SortKeyRange(keys, rows, middle, n, desc); });
+      SortKeyRange(keys, rows, 0, middle, desc);
+      other.join();
+      split = true;
+    } catch (const std::system_error&) {
+      // one core it is
+    }
+  }
+  if (!split) SortKeyRange(keys, rows, 0, n, desc);
   std::vector<Row*> sorted(n);
   for (std::size_t i = 0; i < n; ++i) sorted[i] = rows[keys[i].index];
   rows.swap(sorted);

@@ -315,7 +315,8 @@ bool SameRows(const std::vector<RowData>& a, const std::vector<RowData>& b) {
 TEST(ListView, SortedBatchEndsInTheOrderRowByRowInsertionGives) {
   for (const AutoSort mode : {AutoSort::kAscending, AutoSort::kDescending}) {
     for (const bool unique : {false, true}) {
-      const std::vector<std::string> keys = BatchKeys(3000, unique ? 7 : 11);
+      // Enough rows on one side for the sort to take both cores.
+      const std::vector<std::string> keys = BatchKeys(unique ? 3000 : 70000, unique ? 7 : 11);
       ListView plain, batch;
       WithColumns(plain, 2);
       WithColumns(batch, 2);
