@@ -10,6 +10,7 @@
 #include <new>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <array>
 #include <system_error>
 #include <thread>
@@ -94,14 +95,16 @@ class RowArena {
     }
     const std::size_t size = cls * kGrain;
     if (size > left_) {
-      void* chunk = std::aligned_alloc(kChunk, kChunk);
+      void* chunk = TakeSpare();
+      if (!chunk) chunk = NewChunk(false);
       if (!chunk) std::abort();
-      // Rows are written once, then read in sorted order: huge pages spare
-      // both the page faults of the first touch and the page walks later.
-      madvise(chunk, kChunk, MADV_HUGEPAGE);
       chunks_.push_back(chunk);
       cur_ = static_cast<char*>(chunk);
       left_ = kChunk;
+      // A store that keeps growing gets its next chunk ready on another
+      // core meanwhile: the first touch of fresh memory (the kernel
+      // clearing its pages) is a good part of adding a row.
+      if (chunks_.size() >= 2) PrepareSpare();
     }
     void* p = cur_;
     cur_ += size;
@@ -117,6 +120,7 @@ class RowArena {
   }
 
   void Reset() {
+    std::free(TakeSpare());
     for (void* c : chunks_) std::free(c);
     chunks_.clear();
     free_.clear();
@@ -129,6 +133,32 @@ class RowArena {
  private:
   static constexpr std::size_t kGrain = 16;
   static constexpr std::size_t kChunk = std::size_t{4} << 20;
+
+  // Rows are written once, then read in sorted order: huge pages spare both
+  // the page faults of the first touch and the page walks later. `touch`:
+  // every page is faulted in now.
+  static void* NewChunk(bool touch) {
+    void* chunk = std::aligned_alloc(kChunk, kChunk);
+    if (!chunk) return nullptr;
+    madvise(chunk, kChunk, MADV_HUGEPAGE);
+    if (touch)
+      for (std::size_t at = 0; at < kChunk; at += 4096) static_cast<volatile char*>(chunk)[at] = 0;
+    return chunk;
+  }
+  void PrepareSpare() {
+    try {
+      spareThread_ = std::thread([this] { spare_ = NewChunk(true); });
+    } catch (const std::system_error&) {
+      // The next chunk is made when it is needed.
+    }
+  }
+  void* TakeSpare() {
+    if (spareThread_.joinable()) spareThread_.join();
+    return std::exchange(spare_, nullptr);
+  }
+
+  std::thread spareThread_;
+  void* spare_ = nullptr;  // written by spareThread_ until it is joined
   std::vector<void*> chunks_;
   std::vector<void*> free_;
   char* cur_ = nullptr;
