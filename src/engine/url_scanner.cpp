@@ -61,7 +61,9 @@ void ByteReader::Fill(long long at) {
   }
   base_ = at > kKeep ? at - kKeep : 0;
   len_ = 0;
-  while (len_ < kBlock + kKeep) {
+  // Bytes past the size the file had when opened are never looked at: a
+  // read that reaches it is the last (no second call to learn of the end).
+  while (len_ < kBlock + kKeep && base_ + len_ < size_) {
     const ssize_t n = pread(fd_, buf_ + len_, static_cast<std::size_t>(kBlock + kKeep - len_),
                             static_cast<off_t>(base_ + len_));
     if (n <= 0) break;
@@ -250,6 +252,9 @@ class UrlFileScan {
         stoppedAtLimit_ = true;
         return;
       }
+      // Past the part scanned ahead without a row to meet it at: the second
+      // thread takes the part after this one.
+      if (part_ && rd_.Tell() >= part_->to) LaunchPart((rd_.Tell() / partBytes_ + 1) * partBytes_);
       StepProgress();
       if (m_ == 0 && r_ == 0 && esc_ == 0) {
         // Nothing is being matched: skip to the next byte that can start a

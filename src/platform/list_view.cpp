@@ -1152,7 +1152,7 @@ Node* BuildTree(const std::vector<Row*>& rows) {
     const std::size_t end = std::min(rows.size(), i + kFill);
     for (std::size_t k = i; k < end; ++k) {
       l->entry[l->count++] = rows[k];
-      __builtin_prefetch(CellOf(rows[k], 0).data() - 1);  // the keys are read next
+      __builtin_prefetch(BlobOf(rows[k]));  // the keys are read next
     }
     RecomputeNode(l);
     level.push_back(l);

@@ -325,7 +325,8 @@ TEST(ListView, SortedBatchEndsInTheOrderRowByRowInsertionGives) {
       batch.BeginSortedBatch();
       ASSERT_TRUE(batch.InSortedBatch());
       for (std::size_t i = 0; i < keys.size(); ++i) {
-        const std::string_view cells[2] = {keys[i], "t" + std::to_string(i)};
+        const std::string title = "t" + std::to_string(i);
+        const std::string_view cells[2] = {keys[i], title};
         const auto p = static_cast<std::uint32_t>(i);
         const int a = unique ? plain.InsertRowIfNew(0, cells, 0, p, false) : plain.InsertRow(0, cells, 0, p);
         const int b = unique ? batch.InsertRowIfNew(0, cells, 0, p, false) : batch.InsertRow(0, cells, 0, p);
