@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -1033,8 +1034,14 @@ int ListView::InsertSortedLocked(Row* row) {
     auto* in = static_cast<Inner*>(node);
     // The last child whose first row does not come after the key.
     const int i = FirstPreceded(in, key, desc, 1) - 1;
-    for (int k = 0; k < i; ++k) index += static_cast<int>(in->size[k]);
     node = in->child[i];
+    // The child's binary search reads its prefix and fingerprints: ask for
+    // all of their cache lines at once rather than one miss per step.
+    const char* head = reinterpret_cast<const char*>(node);
+    for (std::size_t at = 0; at < offsetof(Node, entry); at += 64) __builtin_prefetch(head + at);
+    const char* fps = reinterpret_cast<const char*>(node->fp);
+    for (std::size_t at = 0; at < sizeof(node->fp); at += 64) __builtin_prefetch(fps + at);
+    for (int k = 0; k < i; ++k) index += static_cast<int>(in->size[k]);
   }
   auto* leaf = static_cast<Leaf*>(node);
   const int pos = FirstPreceded(leaf, key, desc, 0);
