@@ -50,6 +50,12 @@ int OpenRegularFile(const std::string& path) {
 // allocation per line).
 class SeenLines {
  public:
+  // Asks for the slot where `text` would be looked up (a line read ahead).
+  void Prefetch(std::string_view text) const {
+    if (!slots_.empty())
+      __builtin_prefetch(&slots_[std::hash<std::string_view>{}(text) & mask_]);
+  }
+
   // True when `text` is new (it is then kept); false for a repeat.
   bool Insert(std::string_view text) {
     if ((count_ + 1) * 2 > slots_.size()) Grow();
@@ -99,7 +105,20 @@ class LineAdder {
 
   // False once the row limit is reached.
   bool Feed(std::string_view bytes) {
+    // The table of lines seen is far larger than the cache: the slots of
+    // the next few lines are asked for while this one is taken.
+    std::string_view ahead = bytes;
+    int linesAhead = 0;
     while (!bytes.empty()) {
+      for (; onceEach_ && linesAhead < 8; ++linesAhead) {
+        const std::size_t end = ahead.find('\n');
+        if (end == std::string_view::npos) break;
+        std::string_view next = ahead.substr(0, end);
+        if (!next.empty() && next.back() == '\r') next.remove_suffix(1);
+        seen_.Prefetch(next.substr(0, kTextLineMax));
+        ahead.remove_prefix(end + 1);
+      }
+      if (linesAhead > 0) --linesAhead;
       const std::size_t lf = bytes.find('\n');
       const std::string_view part = bytes.substr(0, lf);
       if (line_.size() < kTextLineMax + 1)
