@@ -88,6 +88,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<std::string> fileRows = FirstColumn(list);
   if (hits != list.view().RowCount()) std::abort();
 
+  // Every byte through the matcher, none skipped ahead: the same rows.
+  list.ClearMainList(0);
+  list.duplicateMode = options.duplicateMode;
+  list.operationCode = 1;
+  ctx.stepEveryByte = true;
+  lt::ScanFileForUrls(ctx, path);
+  ctx.stepEveryByte = false;
+  if (FirstColumn(list) != fileRows) std::abort();
+
   // The same file on two cores, in parts of a few bytes to a third of it:
   // the same rows in the same order.
   list.ClearMainList(0);

@@ -344,6 +344,7 @@ class UrlFileScan {
   // next byte does not continue it would only be a one-byte match that
   // fails at that next byte, which is looked at in its turn.
   std::size_t SkipCandidates(std::string_view w) const {
+    if (ctx_.stepEveryByte) return 0;
     const auto* p = reinterpret_cast<const unsigned char*>(w.data());
     const std::size_t n = w.size();
     std::size_t i = VectorSkip(p, n);
@@ -722,6 +723,7 @@ class UrlFileScan {
     c.fileColumnText = ctx_.fileColumnText;
     c.titleReader = ctx_.titleReader;
     c.tables = ctx_.tables;
+    c.stepEveryByte = ctx_.stepEveryByte;
     c.record = &p.record;
     ByteReader rd(splitFd_, p.size);
     rd.Seek(p.from);

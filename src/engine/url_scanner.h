@@ -95,6 +95,8 @@ struct UrlScanContext {
   // reaches the same state there.
   bool splitLargeFiles = false;
   long long splitPartBytes = 0;  // tests: the size of those parts (0: 8 MB)
+  // Tests: every byte goes through the matcher, none is skipped ahead.
+  bool stepEveryByte = false;
 };
 
 // Returns 1 when the file was read, 0 when it could not be opened or was

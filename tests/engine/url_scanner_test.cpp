@@ -326,7 +326,7 @@ TEST_F(UrlScannerTest, ARecordedScanReplayedInTurnAddsWhatTheScanAdds) {
   EXPECT_FALSE(RecordFileScan(ctx, (dir_ / "missing.html").string(), r));
 }
 
-TEST_F(UrlScannerTest, TwoCoresOnOneFileFindWhatOneFinds) {
+TEST_F(UrlScannerTest, SkippingAheadAndTwoCoresFindWhatEveryByteFinds) {
   // Parts of 4,099 bytes: addresses and their escaped prefixes straddle the
   // parts' starts and the reader's 64 KB blocks; repeats, titles of the row
   // before, an address longer than a part, and (for the binary check) a
@@ -374,24 +374,29 @@ TEST_F(UrlScannerTest, TwoCoresOnOneFileFindWhatOneFinds) {
       options_.duplicateMode = mode;
       SetSearchKind(0, options_, kind_);
       ASSERT_TRUE(PrepareScan(options_, kind_, 0, settings_));
-      std::vector<RowData> rows[2];
-      for (const bool split : {false, true}) {
+      // One core skipping ahead, two cores, and every byte through the
+      // matcher on one core.
+      std::vector<RowData> rows[3];
+      for (const int way : {0, 1, 2}) {
         list_.ClearMainList(0);
         list_.duplicateMode = mode;
         list_.operationCode = 1;
         UrlScanContext ctx(list_, settings_, restrictions_);
         ctx.titleReader = ReadTitle;
         ctx.nonBinaryCheck = binary;
-        ctx.splitLargeFiles = split;
+        ctx.splitLargeFiles = way == 1;
         ctx.splitPartBytes = kPart;
+        ctx.stepEveryByte = way == 2;
         EXPECT_EQ(ScanFileForUrls(ctx, path), 1);
         list_.operationCode = 0;
-        for (int i = 0; i < list_.view().RowCount(); ++i) rows[split].push_back(list_.view().GetRow(i));
+        for (int i = 0; i < list_.view().RowCount(); ++i) rows[way].push_back(list_.view().GetRow(i));
       }
       EXPECT_GT(rows[0].size(), 40u) << mode << binary;
-      ASSERT_EQ(rows[0].size(), rows[1].size()) << mode << binary;
-      for (std::size_t i = 0; i < rows[0].size(); ++i)
-        ASSERT_EQ(rows[0][i].cells, rows[1][i].cells) << mode << binary << " row " << i;
+      for (const int way : {1, 2}) {
+        ASSERT_EQ(rows[0].size(), rows[way].size()) << mode << binary << way;
+        for (std::size_t i = 0; i < rows[0].size(); ++i)
+          ASSERT_EQ(rows[0][i].cells, rows[way][i].cells) << mode << binary << way << " row " << i;
+      }
     }
   }
 }
