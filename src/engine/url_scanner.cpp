@@ -9,15 +9,16 @@
 #endif
 
 #include <array>
-#include <vector>
-#include <thread>
-#include <system_error>
-#include <memory>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <memory>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "engine/address_chars.h"
 #include "engine/url_norm.h"
@@ -37,20 +38,38 @@ constexpr long long kSplitPart = 8 << 20;
 
 // ---------------------------------------------------------------- reader
 
-ByteReader::ByteReader(int fd, long long size)
-    : fd_(fd), size_(size), buf_(static_cast<char*>(std::malloc(kBlock + kKeep))) {
-  if (!buf_) std::abort();
+namespace {
+// A thread scans one file after another: each keeps the buffer of the last
+// reader it closed for the next one instead of asking malloc every time.
+struct SpareBuffer {
+  char* buffer = nullptr;
+  ~SpareBuffer() { std::free(buffer); }
+};
+thread_local SpareBuffer tSpare;
+
+char* TakeBuffer() {
+  char* b = std::exchange(tSpare.buffer, nullptr);
+  if (!b) b = static_cast<char*>(std::malloc(kBlock + kKeep));
+  if (!b) std::abort();
+  return b;
 }
+
+void GiveBuffer(char* b) {
+  if (!tSpare.buffer) {
+    tSpare.buffer = b;
+  } else {
+    std::free(b);
+  }
+}
+}  // namespace
+
+ByteReader::ByteReader(int fd, long long size) : fd_(fd), size_(size), buf_(TakeBuffer()) {}
 
 ByteReader::ByteReader(ByteStream& stream)
-    : stream_(&stream),
-      size_(std::numeric_limits<long long>::max()),
-      buf_(static_cast<char*>(std::malloc(kBlock + kKeep))) {
-  if (!buf_) std::abort();
-}
+    : stream_(&stream), size_(std::numeric_limits<long long>::max()), buf_(TakeBuffer()) {}
 
 ByteReader::~ByteReader() {
-  std::free(buf_);
+  GiveBuffer(buf_);
 }
 
 void ByteReader::Fill(long long at) {
