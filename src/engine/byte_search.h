@@ -126,6 +126,25 @@ inline std::size_t CountLinesUntilBinary(const char* p, std::size_t n, long long
     blocks = 0;
   };
   while (i + 16 <= n) {
+    if (i + 64 <= n) {
+      // Four blocks at once while none holds a control byte other than LF
+      // (text mostly): one test for the four instead of one per block.
+      __m128i other = _mm_setzero_si128();
+      __m128i newlines[4];
+      for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16 * k));
+        newlines[k] = _mm_cmpeq_epi8(v, lf);
+        other = _mm_or_si128(
+            other, _mm_andnot_si128(newlines[k], _mm_cmpeq_epi8(_mm_min_epu8(v, top), v)));
+      }
+      if (_mm_movemask_epi8(other) == 0) {
+        if (blocks > 251) flush();  // a lane holds at most 255
+        for (int k = 0; k < 4; ++k) lanes = _mm_sub_epi8(lanes, newlines[k]);
+        blocks += 4;
+        i += 64;
+        continue;
+      }
+    }
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
     // Bytes below 0x20 (unsigned): min(v, 0x1F) == v.
     const __m128i isLf = _mm_cmpeq_epi8(v, lf);
@@ -147,7 +166,7 @@ inline std::size_t CountLinesUntilBinary(const char* p, std::size_t n, long long
       }
     }
     lanes = _mm_sub_epi8(lanes, isLf);  // +1 in each lane holding an LF
-    if (++blocks == 255) flush();
+    if (++blocks >= 255) flush();
     i += 16;
   }
   flush();

@@ -35,5 +35,25 @@ TEST(ByteSearch, BlockWiseEqualsPlain) {
   }
 }
 
+// Long runs of text and line feeds (every lane full of LFs past 255 blocks)
+// with now and then one control byte: the line counts and the binary
+// offset of the block-wise count equal the byte-wise ones.
+TEST(ByteSearch, LineCountsOfLongTexts) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 200; ++round) {
+    std::string bytes(rng() % 20000, '\n');
+    const int letters = static_cast<int>(rng() % 3);  // 0: LFs only
+    for (char& c : bytes)
+      if (letters > 0 && rng() % (letters * 4) != 0) c = 'a';
+    if (round % 3 == 0 && !bytes.empty()) bytes[rng() % bytes.size()] = round % 2 ? '\x01' : '\r';
+    const std::size_t from = bytes.empty() ? 0 : rng() % 16;
+    long long fast = 0, plain = 0;
+    SCOPED_TRACE(::testing::Message() << "round " << round);
+    EXPECT_EQ(CountLinesUntilBinary(bytes.data() + from, bytes.size() - from, &fast),
+              CountLinesUntilBinaryPlain(bytes.data() + from, bytes.size() - from, &plain));
+    EXPECT_EQ(fast, plain);
+  }
+}
+
 }  // namespace
 }  // namespace lt
