@@ -223,6 +223,50 @@ void EnsureTables(UrlScanContext& ctx) {
 
 namespace {
 
+// The File, File Date and File Size texts of a file's rows.
+struct FileTexts {
+  std::string_view column;
+  std::string_view date;
+  std::string_view size;
+};
+
+// Adds what a scan found, as a scan adds it: the title of the row added
+// last, or the address's row and then a row for an address found inside it
+// (the address's row stays the row added last). True when the address's
+// row was added.
+bool AddFound(UrlScanContext& ctx, const FileTexts& file, bool titleOnly, std::string_view url,
+              std::string_view title, std::string_view second) {
+  MainList& list = ctx.list;
+  if (titleOnly) {
+    list.view().SetCellText(list.lastAddedRow, 1, title);
+    list.noTitleText = false;
+    return false;
+  }
+  const auto add = [&](std::string_view u, std::string_view t) {
+    if (list.AddListRecord(ListRecord{u, t, file.column, file.date, file.size, {}}, 0) < 0)
+      return false;
+    CountHit(list, ctx.hitCount);
+    return true;
+  };
+  if (!add(url, title)) return false;
+  if (!second.empty()) {
+    const int row = list.lastAddedRow;
+    if (add(second, {})) list.RestoreLastAddedRow(row);
+  }
+  return true;
+}
+
+// The rows recorded by a scan (RecordFileScan, a part scanned ahead), from
+// event `from` on.
+void AddRecorded(UrlScanContext& ctx, const ScanRecord& rec, std::size_t from) {
+  const FileTexts file{rec.fileColumn, rec.dateText, rec.sizeText};
+  for (std::size_t i = from; i < rec.events.size(); ++i) {
+    if (ctx.list.operationCode.load() == 0) return;
+    const ScanRecord::Event& e = rec.events[i];
+    AddFound(ctx, file, e.titleOnly, e.url, e.title, e.second);
+  }
+}
+
 class UrlFileScan {
  public:
   UrlFileScan(UrlScanContext& ctx, ByteReader& rd, bool shortcut, std::string fileColumn,
@@ -586,16 +630,15 @@ class UrlFileScan {
     return Accept(titleOfPrevious);
   }
 
-  bool AddRow(std::string_view url, std::string_view title) {
+  // The file's texts of its rows, made at its first row (a stream has no
+  // date or size).
+  FileTexts Texts() {
     if (!fileTextsMade_ && !rd_.Streaming()) {
       dateText_ = DateText(st_.st_mtime);
       sizeText_ = FormatThousands(static_cast<unsigned long long>(st_.st_size));
       fileTextsMade_ = true;
     }
-    const ListRecord rec{url, title, fileColumn_, dateText_, sizeText_, {}};
-    if (ctx_.list.AddListRecord(rec, 0) < 0) return false;
-    CountHit(ctx_.list, ctx_.hitCount);
-    return true;
+    return {fileColumn_, dateText_, sizeText_};
   }
 
   // The part of Accept that depends on the list (whether a row is new, the
@@ -603,11 +646,11 @@ class UrlFileScan {
   // (with "Only 1 hit per file" it would not: such searches never record).
   bool Record(bool titleOfPrevious) {
     ScanRecord& r = *ctx_.record;
-    if (!fileTextsMade_) {
-      r.fileColumn = fileColumn_;
-      r.dateText = DateText(st_.st_mtime);
-      r.sizeText = FormatThousands(static_cast<unsigned long long>(st_.st_size));
-      fileTextsMade_ = true;
+    if (r.events.empty()) {
+      const FileTexts file = Texts();
+      r.fileColumn = file.column;
+      r.dateText = file.date;
+      r.sizeText = file.size;
     }
     ScanRecord::Event e;
     e.titleOnly = titleOfPrevious;
@@ -640,18 +683,10 @@ class UrlFileScan {
       last1HadTitle_ = !title_.empty();
     }
     if (ctx_.record) return Record(titleOfPrevious);
-    if (titleOfPrevious) {
-      ctx_.list.view().SetCellText(ctx_.list.lastAddedRow, 1, title_);
-      ctx_.list.noTitleText = false;
-      return FollowPart(true);
-    }
-    if (!AddRow(url_, title_)) return FollowPart(ctx_.list.operationCode.load() != 0);
-    const std::string second = SecondRow();
-    if (!second.empty()) {
-      const int row = ctx_.list.lastAddedRow;
-      if (AddRow(second, {})) ctx_.list.RestoreLastAddedRow(row);
-    }
-    if (s_.duplicateMode == 3) return false;  // "Only 1 hit per file"
+    const bool added = AddFound(ctx_, Texts(), titleOfPrevious, url_, title_,
+                                titleOfPrevious ? std::string() : SecondRow());
+    if (titleOfPrevious) return FollowPart(true);
+    if (added && s_.duplicateMode == 3) return false;  // "Only 1 hit per file"
     return FollowPart(ctx_.list.operationCode.load() != 0);
   }
 
@@ -735,14 +770,8 @@ class UrlFileScan {
 
   // On the second thread: a scan of the part from a fresh state.
   void ScanPart(Part& p) {
-    UrlScanContext c(ctx_.list, ctx_.settings, ctx_.restrictions);
+    UrlScanContext c = ContextForAnotherThread(ctx_);
     c.skipFile = &p.stop;
-    c.nonBinaryCheck = ctx_.nonBinaryCheck;
-    c.favoritesFolder = ctx_.favoritesFolder;
-    c.fileColumnText = ctx_.fileColumnText;
-    c.titleReader = ctx_.titleReader;
-    c.tables = ctx_.tables;
-    c.stepEveryByte = ctx_.stepEveryByte;
     c.record = &p.record;
     ByteReader rd(splitFd_, p.size);
     rd.Seek(p.from);
@@ -755,8 +784,7 @@ class UrlFileScan {
   // After this scan's row at the current byte: once it is in the state the
   // part's scan was in after one of its rows, the part's later rows are
   // this scan's later rows. They are added, and the scan goes on from
-  // where the part's last row left it (or ends where the part ended). A
-  // part this scan has read through by itself is given up.
+  // where the part's last row left it (or ends where the part ended).
   bool FollowPart(bool more) {
     if (!part_ || !more) return more;
     Part& p = *part_;
@@ -771,7 +799,7 @@ class UrlFileScan {
     const UrlMatchState now = Now();
     for (std::size_t k = p.cursor; k < ev.size() && ev[k].after.tell == at; ++k) {
       if (!(ev[k].after == now)) continue;
-      AddPartRows(p.record, k + 1);
+      AddRecorded(ctx_, p.record, k + 1);
       const bool goesOn = p.reachedLimit;
       const UrlMatchState last = ev.back().after;
       part_.reset();
@@ -780,24 +808,7 @@ class UrlFileScan {
       LaunchPart((last.tell / partBytes_ + 2) * partBytes_);
       return ctx_.list.operationCode.load() != 0;
     }
-    if (at >= p.to) LaunchPart((at / partBytes_ + 1) * partBytes_);
     return true;
-  }
-
-  // The rows of a part from event `from` on, as Accept adds them.
-  void AddPartRows(const ScanRecord& rec, std::size_t from) {
-    for (std::size_t i = from; i < rec.events.size(); ++i) {
-      if (ctx_.list.operationCode.load() == 0) return;
-      const ScanRecord::Event& e = rec.events[i];
-      if (e.titleOnly) {
-        ctx_.list.view().SetCellText(ctx_.list.lastAddedRow, 1, e.title);
-        ctx_.list.noTitleText = false;
-        continue;
-      }
-      if (!AddRow(e.url, e.title) || e.second.empty()) continue;
-      const int row = ctx_.list.lastAddedRow;
-      if (AddRow(e.second, {})) ctx_.list.RestoreLastAddedRow(row);
-    }
   }
 
   UrlScanContext& ctx_;
@@ -851,6 +862,25 @@ class UrlFileScan {
   bool stoppedAtLimit_ = false;  // and did
 };
 
+// An Internet shortcut (".url"): its name is the title of its address.
+bool IsShortcut(const std::string& path) {
+  return path.size() >= 3 && path.compare(path.size() - 3, 3, "url") == 0;
+}
+
+// Scans an open regular file (`st` its status); splitPart > 0: on two
+// cores, in parts of that size.
+void ScanOpenFile(UrlScanContext& ctx, int fd, const struct stat& st, const std::string& path,
+                  std::string fileColumn, long long splitPart) {
+  const std::size_t slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string shortcutTitle =
+      name.size() > 4 ? name.substr(0, name.size() - 4) : std::string();
+  ByteReader rd(fd, static_cast<long long>(st.st_size));
+  UrlFileScan scan(ctx, rd, IsShortcut(path), std::move(fileColumn), shortcutTitle, st);
+  if (splitPart > 0) scan.EnableSplit(fd, splitPart);
+  scan.Run();
+}
+
 }  // namespace
 
 int OpenFileForScan(MainList& list, const std::string& path, struct stat& st) {
@@ -869,7 +899,7 @@ int ScanFileForUrls(UrlScanContext& ctx, const std::string& path) {
   struct stat st {};
   const int fd = OpenFileForScan(list, path, st);
   if (fd < 0) return 0;
-  const bool shortcut = path.size() >= 3 && path.compare(path.size() - 3, 3, "url") == 0;
+  const bool shortcut = IsShortcut(path);
   std::string fileColumn = ctx.fileColumnText.empty() ? path : ctx.fileColumnText;
   if (list.ListKind == 14) {
     if (!shortcut) {
@@ -882,20 +912,11 @@ int ScanFileForUrls(UrlScanContext& ctx, const std::string& path) {
       fileColumn = path.substr(folder.size() + 1);
   }
   if (ctx.multipleFiles) list.SetStatusText(path, 0, 0);
-  const std::size_t slash = path.rfind('/');
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  const std::string shortcutTitle =
-      name.size() > 4 ? name.substr(0, name.size() - 4) : std::string();
-  {
-    EnsureTables(ctx);
-    ByteReader rd(fd, static_cast<long long>(st.st_size));
-    UrlFileScan scan(ctx, rd, shortcut, std::move(fileColumn), shortcutTitle, st);
-    const long long part = ctx.splitPartBytes > 0 ? ctx.splitPartBytes : kSplitPart;
-    if (ctx.splitLargeFiles && !ctx.record && ctx.settings.duplicateMode != 3 &&
-        ctx.settings.duplicateMode != 4 && st.st_size >= 3 * part)
-      scan.EnableSplit(fd, part);
-    scan.Run();
-  }
+  EnsureTables(ctx);
+  const long long part = ctx.splitPartBytes > 0 ? ctx.splitPartBytes : kSplitPart;
+  const bool split = ctx.splitLargeFiles && !ctx.record && ctx.settings.duplicateMode != 3 &&
+                     ctx.settings.duplicateMode != 4 && st.st_size >= 3 * part;
+  ScanOpenFile(ctx, fd, st, path, std::move(fileColumn), split ? part : 0);
   close(fd);
   return 1;
 }
@@ -909,45 +930,29 @@ bool RecordFileScan(UrlScanContext& ctx, const std::string& path, ScanRecord& ou
     close(fd);
     return false;
   }
-  const bool shortcut = path.size() >= 3 && path.compare(path.size() - 3, 3, "url") == 0;
-  const std::size_t slash = path.rfind('/');
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  const std::string shortcutTitle =
-      name.size() > 4 ? name.substr(0, name.size() - 4) : std::string();
   ScanRecord* const saved = ctx.record;
   ctx.record = &out;
-  {
-    ByteReader rd(fd, static_cast<long long>(st.st_size));
-    UrlFileScan scan(ctx, rd, shortcut, ctx.fileColumnText.empty() ? path : ctx.fileColumnText,
-                     shortcutTitle, st);
-    scan.Run();
-  }
+  ScanOpenFile(ctx, fd, st, path, ctx.fileColumnText.empty() ? path : ctx.fileColumnText, 0);
   ctx.record = saved;
   close(fd);
   return true;
 }
 
 void ReplayFileScan(UrlScanContext& ctx, const std::string& path, const ScanRecord& rec) {
-  MainList& list = ctx.list;
   if (ctx.skipFile) ctx.skipFile->store(false);
-  if (ctx.multipleFiles) list.SetStatusText(path, 0, 0);
-  const auto add = [&](std::string_view url, std::string_view title) {
-    const ListRecord row{url, title, rec.fileColumn, rec.dateText, rec.sizeText, {}};
-    if (list.AddListRecord(row, 0) < 0) return false;
-    CountHit(list, ctx.hitCount);
-    return true;
-  };
-  for (const ScanRecord::Event& e : rec.events) {
-    if (list.operationCode.load() == 0) return;
-    if (e.titleOnly) {
-      list.view().SetCellText(list.lastAddedRow, 1, e.title);
-      list.noTitleText = false;
-      continue;
-    }
-    if (!add(e.url, e.title) || e.second.empty()) continue;
-    const int row = list.lastAddedRow;
-    if (add(e.second, {})) list.RestoreLastAddedRow(row);
-  }
+  if (ctx.multipleFiles) ctx.list.SetStatusText(path, 0, 0);
+  AddRecorded(ctx, rec, 0);
+}
+
+UrlScanContext ContextForAnotherThread(const UrlScanContext& ctx) {
+  UrlScanContext c(ctx.list, ctx.settings, ctx.restrictions);
+  c.nonBinaryCheck = ctx.nonBinaryCheck;
+  c.favoritesFolder = ctx.favoritesFolder;
+  c.fileColumnText = ctx.fileColumnText;
+  c.titleReader = ctx.titleReader;
+  c.tables = ctx.tables;
+  c.stepEveryByte = ctx.stepEveryByte;
+  return c;
 }
 
 void ScanStreamForUrls(UrlScanContext& ctx, ByteStream& stream) {

@@ -111,6 +111,9 @@ int ScanFileForUrls(UrlScanContext& ctx, const std::string& path);
 bool RecordFileScan(UrlScanContext& ctx, const std::string& path, ScanRecord& out);
 // Adds what RecordFileScan recorded, as ScanFileForUrls would have added it.
 void ReplayFileScan(UrlScanContext& ctx, const std::string& path, const ScanRecord& rec);
+// A copy of a scan context for another thread: the same list, settings,
+// tables and title reader; no hit counter, skip flag or recording.
+UrlScanContext ContextForAnotherThread(const UrlScanContext& ctx);
 void EnsureTables(UrlScanContext& ctx);
 
 // Counts a row a scanner added: the search's hit counter (when there is

@@ -198,6 +198,15 @@ void FreeRow(RowArena& arena, Row* r) {
   arena.Free(r, RowBytes(r));
 }
 
+// Whether the folded cell holds the folded needle (`scratch`: room for the
+// folded cell, kept between calls).
+bool FoldedContains(std::string_view cell, std::string_view folded_needle, std::string& scratch) {
+  if (cell.size() < folded_needle.size()) return false;
+  scratch.assign(cell);
+  for (char& c : scratch) c = static_cast<char>(FoldByte(static_cast<unsigned char>(c)));
+  return scratch.find(folded_needle) != std::string::npos;
+}
+
 // The cells of a row as views into it (valid until the row is replaced).
 int CellViews(const Row* r, std::string_view (&out)[kMaxColumns]) {
   const int n = CellCount(r);
@@ -1571,10 +1580,7 @@ int ListView::FindContaining(std::string_view folded_needle, int start) const {
     for (; pos < leaf->count; ++pos, ++i) {
       const std::string_view cell = detail::CellOf(leaf->entry[pos], 0);
       if (cell.empty()) return -1;
-      if (cell.size() < folded_needle.size()) continue;
-      folded.assign(cell);
-      for (char& c : folded) c = static_cast<char>(FoldByte(static_cast<unsigned char>(c)));
-      if (folded.find(folded_needle) != std::string::npos) return i;
+      if (detail::FoldedContains(cell, folded_needle, folded)) return i;
     }
     leaf = NextLeaf(leaf);
     pos = 0;
@@ -1758,12 +1764,17 @@ void KeyAt(std::string_view key, std::size_t at, SortKey& k) {
 // slices of the keys, then each run of rows that tie on a full slice by its
 // next slice, so that long shared beginnings (addresses of one site) cost a
 // pass over that run, not a comparison of whole texts per step.
+// Whether a's slice goes before b's (in ascending or descending order).
+bool SliceBefore(const SortKey& a, const SortKey& b, bool desc) {
+  if (a.hi != b.hi) return desc ? a.hi > b.hi : a.hi < b.hi;
+  return desc ? a.lo > b.lo : a.lo < b.lo;
+}
+
 // Sorts keys[begin, end) (their first slices taken) as SortRowsByKey does.
 void SortKeyRange(std::vector<SortKey>& keys, const std::vector<Row*>& rows, std::size_t begin,
                   std::size_t end, bool desc) {
   const auto before = [desc](const SortKey& a, const SortKey& b) {
-    if (a.hi != b.hi) return desc ? a.hi > b.hi : a.hi < b.hi;
-    if (a.lo != b.lo) return desc ? a.lo > b.lo : a.lo < b.lo;
+    if (a.hi != b.hi || a.lo != b.lo) return SliceBefore(a, b, desc);
     return a.index < b.index;
   };
   struct Run {
@@ -1824,8 +1835,7 @@ void SortRowsByKey(std::vector<Row*>& rows, bool desc) {
     std::vector<SortKey> sample;
     for (std::size_t i = 0; i < n; i += n / 255) sample.push_back(keys[i]);
     const auto slice = [desc](const SortKey& a, const SortKey& b) {
-      if (a.hi != b.hi) return desc ? a.hi > b.hi : a.hi < b.hi;
-      return desc ? a.lo > b.lo : a.lo < b.lo;
+      return SliceBefore(a, b, desc);
     };
     std::nth_element(sample.begin(), sample.begin() + static_cast<std::ptrdiff_t>(sample.size() / 2),
                      sample.end(), slice);
@@ -1896,11 +1906,8 @@ bool ListView::BatchHasRowContaining(std::string_view folded_needle,
       if (emptyEnds) return false;
       continue;
     }
-    if (found || cell.size() < folded_needle.size()) continue;
-    if (exact && cell != *exact) continue;
-    folded.assign(cell);
-    for (char& c : folded) c = static_cast<char>(FoldByte(static_cast<unsigned char>(c)));
-    found = folded.find(folded_needle) != std::string::npos;
+    if (found || (exact && cell != *exact)) continue;
+    found = detail::FoldedContains(cell, folded_needle, folded);
   }
   return found;
 }

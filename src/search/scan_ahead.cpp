@@ -8,17 +8,10 @@
 namespace lt {
 
 ScanAhead::ScanAhead(const UrlScanContext& ctx, InTurn inTurn, Replay replay)
-    : ctx_(ctx.list, ctx.settings, ctx.restrictions),
+    : ctx_(ContextForAnotherThread(ctx)),
       inTurn_(std::move(inTurn)),
       replay_(std::move(replay)),
-      ownCtx_(ctx.list, ctx.settings, ctx.restrictions) {
-  for (UrlScanContext* c : {&ctx_, &ownCtx_}) {
-    c->nonBinaryCheck = ctx.nonBinaryCheck;
-    c->favoritesFolder = ctx.favoritesFolder;
-    c->fileColumnText = ctx.fileColumnText;
-    c->titleReader = ctx.titleReader;
-    c->tables = ctx.tables;
-  }
+      ownCtx_(ContextForAnotherThread(ctx)) {
   try {
     helper_ = std::thread([this] { HelperLoop(); });
   } catch (const std::system_error&) {

@@ -24,6 +24,23 @@ class FileSearchTest : public SearchFixture {
     driver_.SelectFilesCommand(o);
     Wait();
   }
+  // As a shell run searches the paths it is given: with its rows put in
+  // order once at the end (batch) and its files scanned ahead (ahead), or
+  // as the window does; the rows in list order.
+  std::vector<std::vector<std::string>> SearchAsTheShell(const std::string& path, bool batch,
+                                                         bool ahead) {
+    driver_.sortedBatch = batch;
+    driver_.scanAhead = ahead;
+    driver_.pathList = {path};
+    driver_.walkMode = kWalkDirectoryList;
+    driver_.selectedFileCount = 2;
+    driver_.StartDirectorySearch();
+    Wait();
+    driver_.sortedBatch = driver_.scanAhead = false;
+    std::vector<std::vector<std::string>> rows;
+    for (int r = 0; r < list_.view().RowCount(); ++r) rows.push_back(list_.view().GetRow(r).cells);
+    return rows;
+  }
 };
 
 TEST_F(FileSearchTest, ReportsFoundCounts) {
@@ -607,18 +624,9 @@ TEST_F(FileSearchTest, OneSortAtTheEndGivesTheRowsOfRowByRowInsertion) {
       options_.caseSensitive = matchCase;
       std::vector<std::vector<std::string>> rows[2];
       for (const bool batch : {false, true}) {
-        driver_.sortedBatch = batch;
-        // As a shell run searches the files it is given.
-        driver_.pathList = {path};
-        driver_.walkMode = kWalkDirectoryList;
-        driver_.selectedFileCount = 2;
-        driver_.StartDirectorySearch();
-        Wait();
-        for (int r = 0; r < list_.view().RowCount(); ++r)
-          rows[batch].push_back(list_.view().GetRow(r).cells);
+        rows[batch] = SearchAsTheShell(path, batch, false);
         EXPECT_FALSE(list_.view().InSortedBatch());
       }
-      driver_.sortedBatch = false;
       EXPECT_GT(rows[0].size(), 40u);
       EXPECT_EQ(rows[0], rows[1]) << duplicates << matchCase;
     }
@@ -653,20 +661,11 @@ TEST_F(FileSearchTest, ScanningAheadOnASecondThreadAddsTheRowsOfAOneThreadWalk) 
   };
   const auto search = [&](bool ahead, int rowLimit) {
     list_.view().SetRowLimit(rowLimit);
-    driver_.sortedBatch = ahead;
-    driver_.scanAhead = ahead;
     driver_.filter.includeSubdirectories = true;
-    driver_.pathList = {dir_.string()};
-    driver_.walkMode = kWalkDirectoryList;
-    driver_.selectedFileCount = 2;
     const std::size_t before = ui_.messages().size();
-    driver_.StartDirectorySearch();
-    Wait();
-    driver_.sortedBatch = driver_.scanAhead = false;
-    list_.view().SetRowLimit(50'000'000);
     Run r;
-    for (int row = 0; row < list_.view().RowCount(); ++row)
-      r.rows.push_back(list_.view().GetRow(row).cells);
+    r.rows = SearchAsTheShell(dir_.string(), ahead, ahead);
+    list_.view().SetRowLimit(50'000'000);
     for (std::size_t m = before; m < ui_.messages().size(); ++m)
       r.messages.push_back(ui_.messages()[m].text);
     return r;
